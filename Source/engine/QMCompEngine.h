@@ -1,0 +1,187 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+// A small per-sample compressor engine: a feed-forward, hard-knee FET-style compressor with a
+// decibel-domain envelope, asymmetric attack/release, optional external side chain, a
+// gain-dependent soft saturation and smoothed input, make-up and side-chain gains.
+namespace QMCompEngine
+{
+
+template <typename T>
+class Processor
+{
+public:
+    virtual ~Processor() = default;
+    virtual void init(T sampleRate) = 0;
+    virtual void processMono(T& sample, T sideChain) = 0;
+    virtual void processStereo(T& left, T& right, T sideChain) = 0;
+    virtual void setSideChain(bool enabled) = 0;
+};
+
+// A one-pole smoother that snaps onto its target once float arithmetic stops moving it,
+// so a settled value is exactly the target instead of creeping towards it forever.
+template <typename T>
+struct OnePoleSmoother
+{
+    T target, current, coefficient, previous;
+
+    T step() noexcept
+    {
+        const T next = current + (target - current) * coefficient;
+        if (next == previous)
+        {
+            current = target;
+            previous = target;
+        }
+        else
+        {
+            previous = current;
+            current = next;
+        }
+        return current;
+    }
+};
+
+// One-pole coefficient that covers 99 % of a step in the given time.
+template <typename T>
+inline T coefficientForTime(T sampleRate, T milliseconds) noexcept
+{
+    constexpr T ln100 = static_cast<T>(4.6051702);
+    return T(1) - std::exp(-ln100 / (sampleRate * static_cast<T>(0.001) * milliseconds));
+}
+
+namespace Compressor
+{
+
+template <typename T>
+class Fet final : public Processor<T>
+{
+public:
+    struct State
+    {
+        T sampleRate = T(44100);
+        T ratio = T(1);
+        T gainReductionDb = T(0);
+        T thresholdDb = T(-12);
+        bool sideChainEnabled = false;
+        T saturation = T(0);
+        T attackCoeff = T(0.9945996);
+        T releaseCoeff = T(0.00026100874);
+        T envelopeDb = T(0);
+        OnePoleSmoother<T> unusedSmoother{ T(0), T(0), T(1), T(0) };
+        OnePoleSmoother<T> ratioSmoother{ T(1), T(1), T(0.0034748316), T(1) };
+        OnePoleSmoother<T> thresholdSmoother{ T(-12), T(-12), T(0.0034748316), T(-12) };
+        OnePoleSmoother<T> inputGainSmoother{ T(1), T(1), T(0.0052076578), T(1) };
+        OnePoleSmoother<T> outputGainSmoother{ T(1), T(1), T(0.0052076578), T(1) };
+        OnePoleSmoother<T> sideChainGainSmoother{ T(1), T(1), T(0.0052076578), T(1) };
+        T floorDb = T(-96);
+        T floorGain = T(1.5848926e-05);
+    };
+
+    Fet() : state(std::make_unique<State>()) {}
+
+    void init(T sampleRate) override
+    {
+        auto& s = *state;
+        s.sampleRate = sampleRate;
+        const T gainCoeff = coefficientForTime(sampleRate, T(20));
+        const T slowCoeff = coefficientForTime(sampleRate, T(30));
+        s.inputGainSmoother.coefficient = gainCoeff;
+        s.outputGainSmoother.coefficient = gainCoeff;
+        s.sideChainGainSmoother.coefficient = gainCoeff;
+        s.ratioSmoother.coefficient = slowCoeff;
+        s.thresholdSmoother.coefficient = slowCoeff;
+    }
+
+    void setSideChain(bool enabled) override { state->sideChainEnabled = enabled; }
+
+    void setRatio(T r) noexcept
+    {
+        state->ratio = r;
+        state->ratioSmoother.target = r;
+    }
+    void setThreshold(T dB) noexcept
+    {
+        state->thresholdDb = dB;
+        state->thresholdSmoother.target = dB;
+    }
+    void setAttack(T ms) noexcept { state->attackCoeff = coefficientForTime(state->sampleRate, ms); }
+    void setRelease(T ms) noexcept { state->releaseCoeff = coefficientForTime(state->sampleRate, ms); }
+    void setInputGain(T g) noexcept { state->inputGainSmoother.target = g; }
+    void setOutputGain(T g) noexcept { state->outputGainSmoother.target = g; }
+    void setSideChainGain(T g) noexcept { state->sideChainGainSmoother.target = g; }
+    void setSaturation(T amount) noexcept { state->saturation = amount; }
+
+    const State& getState() const noexcept { return *state; }
+    T getGainReductionDb() const noexcept { return state->gainReductionDb; }
+
+    void processMono(T& sample, T sideChain) override
+    {
+        T right = sample;
+        processStereo(sample, right, sideChain);
+    }
+
+    void processStereo(T& left, T& right, T sideChain) override
+    {
+        auto& s = *state;
+
+        if (s.sideChainEnabled)
+            sideChain *= s.sideChainGainSmoother.step();
+
+        const T inputGain = s.inputGainSmoother.step();
+        left *= inputGain;
+        right *= inputGain;
+
+        const T detector = s.sideChainEnabled ? std::abs(sideChain) : (std::abs(left) + std::abs(right)) * T(0.5);
+        const T levelDb = s.floorGain > detector ? s.floorDb : T(20) * std::log10(detector);
+
+        const T threshold = s.thresholdSmoother.step();
+        const T ratio = s.ratioSmoother.step();
+        const T target = levelDb > threshold ? (levelDb - threshold) * (T(1) - T(1) / ratio) : T(0);
+
+        if (target != s.envelopeDb)
+            s.envelopeDb += (target - s.envelopeDb) * (target > s.envelopeDb ? s.attackCoeff : s.releaseCoeff);
+        s.gainReductionDb = -s.envelopeDb;
+
+        if (s.saturation > T(0))
+            saturate(s, left, right);
+
+        // 10^(-env/20), written as an exponential because it is cheaper per sample.
+        const T reduction = std::exp(s.envelopeDb * T(-0.11512925464970229));
+        left *= reduction;
+        right *= reduction;
+
+        const T makeUp = s.outputGainSmoother.step();
+        left *= makeUp;
+        right *= makeUp;
+    }
+
+private:
+    // Blends in a tanh-shaped copy normalised to the mean level; it grows with the gain
+    // reduction up to 12 dB and is silent while the compressor is idle.
+    static void saturate(const State& s, T& left, T& right) noexcept
+    {
+        const T mean = (std::abs(left) + std::abs(right)) * T(0.5);
+        if (!(mean > T(1e-10)))
+            return;
+
+        const T a = s.saturation * std::min(T(1), s.envelopeDb / T(12));
+        const T b = std::sqrt(std::max(T(0), a));
+        const T k = std::tanh(a * b / T(20));
+        if (!(std::abs(k) > T(1e-10)))
+            return;
+
+        const T scale = b * mean / k;
+        const T invMean = T(1) / mean;
+        left = left * (T(1) - b) + scale * std::tanh(k * left * invMean);
+        right = right * (T(1) - b) + scale * std::tanh(k * right * invMean);
+    }
+
+    std::unique_ptr<State> state;
+};
+
+} // namespace Compressor
+} // namespace QMCompEngine

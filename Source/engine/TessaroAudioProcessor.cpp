@@ -1,0 +1,459 @@
+#include "engine/TessaroAudioProcessor.h"
+
+using namespace varnock;
+
+namespace
+{
+constexpr double gainRampSeconds = 0.02;
+constexpr float switchThreshold = 0.5f;
+
+// Moves a ramped gain only when the target really changes, so a steady value never restarts its ramp.
+void setGainTarget(juce::dsp::Gain<float>& gain, float newTarget) noexcept
+{
+    if (!juce::approximatelyEqual(gain.getGainLinear(), newTarget))
+        gain.setGainLinear(newTarget);
+}
+
+using Block = juce::dsp::AudioBlock<float>;
+using Replacing = juce::dsp::ProcessContextReplacing<float>;
+
+// The per-sample core: saturation, compressor and output followers. Templated on the saturation
+// character and the channel layout so the inner loop carries no per-sample decisions.
+template <SaturationType type, bool stereo>
+void coreLoop(float* left, float* right, const float* sideChain, float sideChainScale, size_t numSamples,
+              QMCompEngine::Compressor::Fet<float>& compressor, LevelFollower& followLeft,
+              LevelFollower& followRight) noexcept
+{
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        const float sc = sideChain[i] * sideChainScale;
+        float l = saturate<type>(left[i]);
+
+        if constexpr (stereo)
+        {
+            float r = saturate<type>(right[i]);
+            compressor.processStereo(l, r, sc);
+            right[i] = r;
+            followRight.process(r);
+        }
+        else
+        {
+            compressor.processMono(l, sc);
+        }
+
+        left[i] = l;
+        followLeft.process(l);
+    }
+}
+
+template <bool stereo>
+void coreLoop(SaturationType type, float* left, float* right, const float* sideChain, float sideChainScale,
+              size_t numSamples, QMCompEngine::Compressor::Fet<float>& compressor, LevelFollower& followLeft,
+              LevelFollower& followRight) noexcept
+{
+    switch (type)
+    {
+    case SaturationType::mild:
+        coreLoop<SaturationType::mild, stereo>(left, right, sideChain, sideChainScale, numSamples, compressor,
+                                               followLeft, followRight);
+        break;
+    case SaturationType::medium:
+        coreLoop<SaturationType::medium, stereo>(left, right, sideChain, sideChainScale, numSamples,
+                                                 compressor, followLeft, followRight);
+        break;
+    case SaturationType::heavy:
+        coreLoop<SaturationType::heavy, stereo>(left, right, sideChain, sideChainScale, numSamples,
+                                                compressor, followLeft, followRight);
+        break;
+    case SaturationType::clean:
+        coreLoop<SaturationType::clean, stereo>(left, right, sideChain, sideChainScale, numSamples,
+                                                compressor, followLeft, followRight);
+        break;
+    }
+}
+} // namespace
+
+//==============================================================================
+TessaroAudioProcessor::TessaroAudioProcessor()
+    : AudioProcessor(BusesProperties()
+                         .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                         .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
+      osChoices(makeOversamplingChoices())
+{
+    preLowPass.setLowPass(20000.0f, 44100.0f);
+    postLowPass.setLowPass(20000.0f, 44100.0f);
+    preHighPass.setHighPass(20.0f, 44100.0f);
+    postHighPass.setHighPass(20.0f, 44100.0f);
+
+    for (auto* gain : { &driveGain, &outputGain, &dryGain, &wetGain })
+        gain->setGainLinear(0.0f);
+
+    parameters = std::make_unique<juce::AudioProcessorValueTreeState>(*this, nullptr, juce::Identifier("VarnockV2"),
+                                                                      generateLayout());
+
+    for (size_t i = 0; i < parameterTable.size(); ++i)
+    {
+        rawParameters[i] = parameters->getRawParameterValue(parameterTable[i].id);
+        jassert(rawParameters[i] != nullptr);
+    }
+}
+
+TessaroAudioProcessor::~TessaroAudioProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout TessaroAudioProcessor::generateLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    for (const auto& spec : parameterTable)
+        layout.add(createParameter(spec, osChoices));
+    return layout;
+}
+
+bool TessaroAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
+{
+    const auto out = layouts.getMainOutputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+    return layouts.getMainInputChannelSet() == out;
+}
+
+juce::AudioProcessorEditor* TessaroAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor(*this);
+}
+
+//==============================================================================
+int TessaroAudioProcessor::readOversamplingIndex() const noexcept
+{
+    return juce::jlimit(0, 3, (int)raw(pOversampling));
+}
+
+int TessaroAudioProcessor::latencyForIndex(int osIndex) const noexcept
+{
+    if (osIndex <= 0 || mainOversamplers[(size_t)osIndex - 1] == nullptr)
+        return 0;
+    return (int)mainOversamplers[(size_t)osIndex - 1]->getLatencyInSamples();
+}
+
+void TessaroAudioProcessor::buildOversamplers(int numChannels, int maxBlockSize)
+{
+    using OS = juce::dsp::Oversampling<float>;
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const auto stages = i + 1;
+        auto make = [&](int channels)
+        {
+            auto os = std::make_unique<OS>((size_t)channels, stages, OS::filterHalfBandPolyphaseIIR, true, false);
+            os->initProcessing((size_t)maxBlockSize);
+            return os;
+        };
+        mainOversamplers[i] = make(numChannels);
+        dryOversamplers[i] = make(numChannels);
+        // Only the left side-chain channel feeds the detector, so only that one is oversampled.
+        sideChainOversamplers[i] = make(1);
+    }
+}
+
+void TessaroAudioProcessor::applyOversamplingIndex(int osIndex)
+{
+    currentOversamplingIndex = osIndex;
+    setLatencySamples(latencyForIndex(osIndex));
+    compressor.init((float)(hostSampleRate * factorForIndex(osIndex)));
+}
+
+void TessaroAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    hostSampleRate = sampleRate;
+    preparedBlockSize = juce::jmax(1, maximumExpectedSamplesPerBlock);
+    const int numChannels = juce::jmax(1, getTotalNumOutputChannels());
+
+    buildOversamplers(numChannels, preparedBlockSize);
+    applyOversamplingIndex(readOversamplingIndex());
+
+    for (auto* f : { &preLowPass, &preHighPass, &postLowPass, &postHighPass })
+        f->reset();
+
+    compressor.setRatio(16.0f);
+    compressor.setSaturation(1.0f);
+    compressor.setAttack(0.02f);
+    compressor.setRelease(925.0f);
+    compressor.setInputGain(1.0f);
+    compressor.setSideChainGain(1.0f);
+
+    // The detector only reads the left side-chain channel; one filter channel is enough.
+    sideChainFilter.prepare({ sampleRate, (juce::uint32)preparedBlockSize, 1 });
+    sideChainFilter.setMode(juce::dsp::LadderFilterMode::HPF24);
+
+    const juce::dsp::ProcessSpec spec{ sampleRate, (juce::uint32)preparedBlockSize, (juce::uint32)numChannels };
+    for (auto* gain : { &driveGain, &outputGain, &dryGain, &wetGain })
+    {
+        gain->prepare(spec);
+        gain->setRampDurationSeconds(gainRampSeconds);
+    }
+
+    for (auto& follower : followers)
+    {
+        if (follower == nullptr)
+            follower = std::make_unique<LevelFollower>(0.1f);
+        follower->prepare((float)sampleRate);
+    }
+
+    dryBuffer.setSize(numChannels, preparedBlockSize);
+    sideChainBuffer.setSize(1, preparedBlockSize);
+}
+
+void TessaroAudioProcessor::releaseResources()
+{
+    for (auto* f : { &preLowPass, &preHighPass, &postLowPass, &postHighPass })
+        f->reset();
+    sideChainFilter.reset();
+}
+
+//==============================================================================
+TessaroAudioProcessor::BlockSettings TessaroAudioProcessor::readSettings() const noexcept
+{
+    BlockSettings s{};
+    s.fastAttack = rawSwitch(pAttackFast);
+    s.power = rawSwitch(pPower);
+    s.phase = rawSwitch(pPhase);
+    s.saturation = selectSaturation(rawSwitch(pTypeB), rawSwitch(pTypeC), rawSwitch(pTypeD));
+    s.driveDb = raw(pCrust);
+    s.smash = raw(pSmash);
+    s.preLoCut = raw(pPreLoCut);
+    s.preHiCut = raw(pPreHiCut);
+    s.postLoCut = raw(pPostLoCut);
+    s.postHiCut = raw(pPostHiCut);
+    s.mix = raw(pMix) / 100.0f;
+    s.outputDb = raw(pOutput);
+    s.autoGain = rawSwitch(pAutoGain);
+    return s;
+}
+
+void TessaroAudioProcessor::configureBlock(const BlockSettings& s)
+{
+    setGainTarget(driveGain, decibelsToGain(s.driveDb));
+    setGainTarget(dryGain, 1.0f - s.mix);
+    setGainTarget(wetGain, s.mix);
+    setGainTarget(outputGain,
+                  decibelsToGain(compensatedOutputDb(s.outputDb, s.driveDb, s.smash, s.mix, s.autoGain)));
+
+    // Cut filters always run at the host rate, whatever the oversampling factor.
+    const auto fs = (float)hostSampleRate;
+    preLowPass.setLowPass(s.preHiCut, fs);
+    preHighPass.setHighPass(s.preLoCut, fs);
+    postLowPass.setLowPass(s.postHiCut, fs);
+    postHighPass.setHighPass(s.postLoCut, fs);
+
+    sideChainFilter.setMode(juce::dsp::LadderFilterMode::HPF24);
+    sideChainFilter.setCutoffFrequencyHz(250.0f);
+    sideChainFilter.setResonance(0.1f);
+
+    const float smash = s.smash;
+    if (s.fastAttack)
+    {
+        const float gain = juce::Decibels::decibelsToGain(2.0f * smash - 1.0f, -1000.0f);
+        compressor.setInputGain(gain);
+        compressor.setSideChainGain(gain);
+        compressor.setAttack(0.02f);
+        compressor.setRelease(50.0f);
+        compressor.setOutputGain(juce::Decibels::decibelsToGain(smash / 96.0f, -1000.0f));
+        compressor.setSideChain(false);
+    }
+    else
+    {
+        const float gain = juce::Decibels::decibelsToGain(smash - 1.0f, -1000.0f);
+        compressor.setInputGain(gain);
+        compressor.setSideChainGain(gain);
+        compressor.setAttack(0.54f);
+        compressor.setRelease(225.0f);
+        compressor.setOutputGain(juce::Decibels::decibelsToGain(smash / 1.5f, -1000.0f));
+        compressor.setSideChain(true);
+    }
+}
+
+void TessaroAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int numIn = getTotalNumInputChannels();
+    const int numOut = getTotalNumOutputChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    for (int ch = numIn; ch < numOut; ++ch)
+        buffer.clear(ch, 0, numSamples);
+
+    const int osIndex = readOversamplingIndex();
+    if (osIndex != currentOversamplingIndex)
+        applyOversamplingIndex(osIndex);
+
+    const auto settings = readSettings();
+
+    if (!settings.power || preparedBlockSize == 0)
+    {
+        for (auto* level : { &outputLeft, &outputRight })
+        {
+            level->peak.store(0.0f);
+            level->envelope.store(0.0f);
+        }
+        gainReductionNeedle.store(1.0f);
+        return;
+    }
+
+    configureBlock(settings);
+
+    // Guard against a layout change that was not followed by a new preparation.
+    const int numChannels = juce::jmin(numOut, buffer.getNumChannels(), dryBuffer.getNumChannels());
+    Block whole(buffer.getArrayOfWritePointers(), (size_t)numChannels, (size_t)numSamples);
+
+    // A host may hand over more samples than it announced; work through them in prepared-size pieces
+    // rather than let the oversamplers overrun.
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        const int length = juce::jmin(preparedBlockSize, numSamples - start);
+        processChunk(whole.getSubBlock((size_t)start, (size_t)length), settings);
+    }
+
+    outputLeft.envelope.store(followers[0]->getEnvelope());
+    if (numChannels > 1)
+        outputRight.envelope.store(followers[1]->getEnvelope());
+
+    const float peakLeft = numChannels > 0 && numSamples > 0 ? buffer.getMagnitude(0, 0, numSamples) : 0.0f;
+    const float peakRight = numChannels > 1 && numSamples > 0 ? buffer.getMagnitude(1, 0, numSamples) : peakLeft;
+    outputLeft.peak.store(peakLeft);
+    outputRight.peak.store(peakRight);
+    gainReductionNeedle.store(needleFromGainReduction(compressor.getGainReductionDb()));
+}
+
+void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
+{
+    const auto n = block.getNumSamples();
+    const auto numChannels = block.getNumChannels();
+
+    // Dry and side-chain copies are taken before the drive: neither is driven.
+    Block dry(dryBuffer.getArrayOfWritePointers(), numChannels, n);
+    dry.copyFrom(block);
+    Block sideChain(sideChainBuffer.getArrayOfWritePointers(), 1, n);
+    sideChain.copyFrom(block.getSingleChannelBlock(0));
+
+    driveGain.process(Replacing(block));
+    sideChainFilter.process(Replacing(sideChain));
+    applyPreFilters(block, s);
+
+    if (currentOversamplingIndex == 0)
+    {
+        runCore(block, sideChain.getChannelPointer(0), s);
+    }
+    else
+    {
+        const auto set = (size_t)currentOversamplingIndex - 1;
+        auto& mainOs = *mainOversamplers[set];
+        auto& dryOs = *dryOversamplers[set];
+
+        dryOs.processSamplesUp(dry);
+        auto sideChainUp = sideChainOversamplers[set]->processSamplesUp(sideChain);
+        auto up = mainOs.processSamplesUp(block);
+        runCore(up, sideChainUp.getChannelPointer(0), s);
+        mainOs.processSamplesDown(block);
+        dryOs.processSamplesDown(dry);
+        // The down-sampled side chain is never read, so it is not computed.
+    }
+
+    applyPostFiltersAndPolarity(block, s);
+
+    dryGain.process(Replacing(dry));
+    wetGain.process(Replacing(block));
+    block.add(dry);
+
+    outputGain.process(Replacing(block));
+}
+
+void TessaroAudioProcessor::runCore(Block block, const float* sideChain, const BlockSettings& s)
+{
+    const float sideChainScale = s.fastAttack ? 0.0f : 0.25f * s.smash;
+    auto* left = block.getChannelPointer(0);
+
+    if (block.getNumChannels() >= 2)
+        coreLoop<true>(s.saturation, left, block.getChannelPointer(1), sideChain, sideChainScale,
+                       block.getNumSamples(), compressor, *followers[0], *followers[1]);
+    else
+        coreLoop<false>(s.saturation, left, nullptr, sideChain, sideChainScale, block.getNumSamples(), compressor,
+                        *followers[0], *followers[1]);
+}
+
+void TessaroAudioProcessor::applyPreFilters(Block block, const BlockSettings& s) noexcept
+{
+    const bool lowPassOn = s.preHiCut < 19999.0f;
+    const bool highPassOn = s.preLoCut > 20.1f;
+    if (!lowPassOn && !highPassOn)
+        return;
+
+    const auto n = block.getNumSamples();
+    const size_t channels = juce::jmin<size_t>(2, block.getNumChannels());
+    for (size_t ch = 0; ch < channels; ++ch)
+    {
+        auto& lp = ch == 0 ? preLowPass.left : preLowPass.right;
+        auto& hp = ch == 0 ? preHighPass.left : preHighPass.right;
+        auto* x = block.getChannelPointer(ch);
+        for (size_t i = 0; i < n; ++i)
+        {
+            float v = x[i];
+            if (lowPassOn)
+                v = lp.process(v);
+            if (highPassOn)
+                v = hp.process(v);
+            x[i] = v;
+        }
+    }
+}
+
+void TessaroAudioProcessor::applyPostFiltersAndPolarity(Block block, const BlockSettings& s) noexcept
+{
+    const bool lowPassOn = s.postHiCut < 19999.0f;
+    const bool highPassOn = s.postLoCut > 20.1f;
+    const float polarity = s.phase ? -1.0f : 1.0f;
+
+    const auto n = block.getNumSamples();
+    const size_t channels = juce::jmin<size_t>(2, block.getNumChannels());
+    for (size_t ch = 0; ch < channels; ++ch)
+    {
+        auto& lp = ch == 0 ? postLowPass.left : postLowPass.right;
+        auto& hp = ch == 0 ? postHighPass.left : postHighPass.right;
+        auto* x = block.getChannelPointer(ch);
+
+        if (!lowPassOn && !highPassOn)
+        {
+            if (s.phase)
+                juce::FloatVectorOperations::multiply(x, polarity, (int)n);
+            continue;
+        }
+
+        for (size_t i = 0; i < n; ++i)
+        {
+            float v = x[i];
+            if (lowPassOn)
+                v = lp.process(v);
+            if (highPassOn)
+                v = hp.process(v);
+            x[i] = v * polarity;
+        }
+    }
+}
+
+//==============================================================================
+void TessaroAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
+{
+    // copyState() flushes parameter values the framework has not yet written into the tree,
+    // so a change made just before saving is never lost.
+    const auto state = parameters->copyState();
+    juce::MemoryOutputStream out(destData, false);
+    state.writeToStream(out);
+}
+
+void TessaroAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
+{
+    const auto tree = juce::ValueTree::readFromData(data, (size_t)juce::jmax(0, sizeInBytes));
+    if (tree.isValid())
+        parameters->replaceState(tree);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new TessaroAudioProcessor(); }

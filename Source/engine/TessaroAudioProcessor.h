@@ -1,0 +1,111 @@
+#pragma once
+
+#include "engine/ChannelDsp.h"
+#include "engine/MeterMaths.h"
+#include "engine/ParameterTable.h"
+#include "engine/QMCompEngine.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+// The plug-in's audio processor: parameters, the whole signal chain and the values the meters read.
+class TessaroAudioProcessor : public juce::AudioProcessor
+{
+public:
+    // Output levels of one channel for the editor's meters.
+    struct Level
+    {
+        std::atomic<float> peak{ 0.0f };
+        std::atomic<float> envelope{ 0.0f };
+    };
+
+    TessaroAudioProcessor();
+    ~TessaroAudioProcessor() override;
+
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    const juce::String getName() const override { return "VarnockV3"; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return 0.0; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return {}; }
+    void changeProgramName(int, const juce::String&) override {}
+
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    juce::AudioProcessorValueTreeState::ParameterLayout generateLayout();
+
+    // Oversampling factor for an `os` index 0..3, and the latency in host samples it adds.
+    static int factorForIndex(int osIndex) noexcept { return 1 << juce::jlimit(0, 3, osIndex); }
+    int latencyForIndex(int osIndex) const noexcept;
+
+    //==============================================================================
+    // Meter values, written by the audio thread, read by the editor's timers.
+    std::atomic<float> gainReductionNeedle{ 0.0f };
+    Level outputLeft, outputRight;
+
+    QMCompEngine::Compressor::Fet<float> compressor;
+    juce::StringArray osChoices;
+
+    varnock::StereoFirstOrderFilter preLowPass, preHighPass, postLowPass, postHighPass;
+    juce::dsp::LadderFilter<float> sideChainFilter;
+
+    juce::dsp::Gain<float> driveGain, outputGain, dryGain, wetGain;
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState> parameters;
+
+    juce::AudioBuffer<float> dryBuffer, sideChainBuffer;
+    int currentOversamplingIndex = -1;
+
+    using OversamplerSet = std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3>;
+    OversamplerSet mainOversamplers, sideChainOversamplers, dryOversamplers;
+
+    // Plain-value raw pointers, one per parameter, in host order.
+    std::array<std::atomic<float>*, varnock::numParameters> rawParameters{};
+
+private:
+    // Everything the audio thread needs from the parameters, read once per block.
+    struct BlockSettings
+    {
+        bool fastAttack, power, phase, autoGain;
+        varnock::SaturationType saturation;
+        float driveDb, smash, preLoCut, preHiCut, postLoCut, postHiCut, mix, outputDb;
+    };
+
+    float raw(varnock::ParamIndex index) const noexcept { return rawParameters[(size_t)index]->load(); }
+    bool rawSwitch(varnock::ParamIndex index) const noexcept { return raw(index) > 0.5f; }
+    int readOversamplingIndex() const noexcept;
+    BlockSettings readSettings() const noexcept;
+
+    void buildOversamplers(int numChannels, int maxBlockSize);
+    void applyOversamplingIndex(int osIndex);
+    void configureBlock(const BlockSettings& s);
+    void processChunk(juce::dsp::AudioBlock<float> block, const BlockSettings& s);
+    void runCore(juce::dsp::AudioBlock<float> block, const float* sideChain, const BlockSettings& s);
+    void applyPreFilters(juce::dsp::AudioBlock<float> block, const BlockSettings& s) noexcept;
+    void applyPostFiltersAndPolarity(juce::dsp::AudioBlock<float> block, const BlockSettings& s) noexcept;
+
+    double hostSampleRate = 44100.0;
+    int preparedBlockSize = 0;
+    std::array<std::unique_ptr<varnock::LevelFollower>, 2> followers;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TessaroAudioProcessor)
+};

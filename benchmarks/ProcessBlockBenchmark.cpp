@@ -1,0 +1,66 @@
+// processBlock cost for stereo 48 kHz, block 512, at every oversampling factor, with the default
+// settings and with the compressor working hard (Type IV, SMASH 15).
+#include "engine/TessaroAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+void setParam(TessaroAudioProcessor& p, const char* id, float plain)
+{
+    auto* param = p.parameters->getParameter(id);
+    param->setValueNotifyingHost(param->convertTo0to1(plain));
+}
+
+void runProcessBlock(benchmark::State& state, bool heavy)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    TessaroAudioProcessor processor;
+    setParam(processor, "os", (float)state.range(0));
+    if (heavy)
+    {
+        setParam(processor, "TypeD power", 1.0f);
+        setParam(processor, "knob2", 15.0f);
+        setParam(processor, "knob1", 0.0f);
+    }
+    processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
+    processor.prepareToPlay(sampleRate, blockSize);
+
+    // A loud, busy programme: noise with a low sine, so the compressor really works.
+    juce::AudioBuffer<float> source(2, blockSize * 64), buffer(2, blockSize);
+    juce::Random random(7);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < source.getNumSamples(); ++i)
+            source.setSample(ch, i,
+                             0.3f * (2.0f * random.nextFloat() - 1.0f)
+                                 + 0.4f * (float)std::sin(2.0 * juce::MathConstants<double>::pi * 80.0 * i / sampleRate));
+
+    juce::MidiBuffer midi;
+    int offset = 0;
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom(ch, 0, source, ch, offset, blockSize);
+        offset = (offset + blockSize) % source.getNumSamples();
+        processor.processBlock(buffer, midi);
+        benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+
+    const double samples = (double)state.iterations() * blockSize;
+    state.SetItemsProcessed((int64_t)samples);
+    // Seconds of audio per second of processing time on one core, for this block.
+    state.counters["ns_per_sample"] = benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["x_realtime"] = benchmark::Counter(samples / sampleRate, benchmark::Counter::kIsRate);
+}
+
+void BM_ProcessBlockDefault(benchmark::State& state) { runProcessBlock(state, false); }
+void BM_ProcessBlockTypeIVSmash15(benchmark::State& state) { runProcessBlock(state, true); }
+} // namespace
+
+BENCHMARK(BM_ProcessBlockDefault)->ArgName("os")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ProcessBlockTypeIVSmash15)->ArgName("os")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

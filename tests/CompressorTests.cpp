@@ -1,0 +1,212 @@
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+using Fet = QMCompEngine::Compressor::Fet<float>;
+using Smoother = QMCompEngine::OnePoleSmoother<float>;
+
+namespace
+{
+// The fixed settings the processor gives the compressor when it is prepared.
+void prepareLikeTheProcessor(Fet& c, float rate)
+{
+    c.init(rate);
+    c.setRatio(16.0f);
+    c.setSaturation(1.0f);
+    c.setAttack(0.02f);
+    c.setRelease(925.0f);
+    c.setInputGain(1.0f);
+    c.setSideChainGain(1.0f);
+}
+} // namespace
+
+TEST(Compressor, ConstructionValuesAreTheTimesAt44100)
+{
+    Fet c;
+    const auto& s = c.getState();
+    EXPECT_FLOAT_EQ(s.attackCoeff, QMCompEngine::coefficientForTime(44100.0f, 0.02f));
+    EXPECT_FLOAT_EQ(s.releaseCoeff, QMCompEngine::coefficientForTime(44100.0f, 400.0f));
+    EXPECT_FLOAT_EQ(s.ratioSmoother.coefficient, QMCompEngine::coefficientForTime(44100.0f, 30.0f));
+    EXPECT_FLOAT_EQ(s.inputGainSmoother.coefficient, QMCompEngine::coefficientForTime(44100.0f, 20.0f));
+    EXPECT_FLOAT_EQ(s.thresholdDb, -12.0f);
+    EXPECT_FLOAT_EQ(s.floorGain, std::pow(10.0f, -96.0f / 20.0f));
+}
+
+TEST(Compressor, SettlesAtTheStaticCurveForMinusTwoDbfs)
+{
+    // Threshold -12 dB, ratio 16: a steady -2 dBFS mean level settles at 10 * (1 - 1/16) = 9.375 dB.
+    Fet c;
+    prepareLikeTheProcessor(c, 48000.0f);
+    c.setSaturation(0.0f); // keep the waveform untouched so the level stays constant
+    const float level = std::pow(10.0f, -2.0f / 20.0f);
+    for (int i = 0; i < 48000 * 2; ++i)
+    {
+        float l = level, r = -level; // the detector averages magnitudes
+        c.processStereo(l, r, 0.0f);
+    }
+    EXPECT_NEAR(c.getGainReductionDb(), -9.375f, 1e-3f);
+
+    float l = level, r = level;
+    c.processStereo(l, r, 0.0f);
+    EXPECT_NEAR(20.0f * std::log10(l / level), -9.375f, 1e-3f);
+}
+
+TEST(Compressor, SilenceAndLowLevelsGiveNoReduction)
+{
+    Fet c;
+    prepareLikeTheProcessor(c, 48000.0f);
+    for (float x : { 0.0f, 0.05f })
+    {
+        float l = x, r = x;
+        for (int i = 0; i < 1000; ++i)
+        {
+            l = x;
+            r = x;
+            c.processStereo(l, r, 0.0f);
+        }
+        EXPECT_EQ(c.getGainReductionDb(), 0.0f) << x;
+        EXPECT_EQ(l, x) << x; // below threshold the sample passes unchanged (gains all 1)
+    }
+}
+
+TEST(Compressor, SmootherSnapsExactlyOntoItsTarget)
+{
+    Smoother s{ 1.0f, 0.0f, QMCompEngine::coefficientForTime(48000.0f, 20.0f), 0.0f };
+    int steps = 0;
+    while (s.current != s.target && steps < 1000000)
+    {
+        s.step();
+        ++steps;
+    }
+    EXPECT_EQ(s.current, 1.0f);
+    EXPECT_EQ(s.previous, 1.0f);
+    EXPECT_LT(steps, 1000000);
+    // Once there it stays there.
+    s.step();
+    EXPECT_EQ(s.current, 1.0f);
+}
+
+TEST(Compressor, MonoIsStereoWithBothInputsEqual)
+{
+    Fet mono, stereo;
+    for (auto* c : { &mono, &stereo })
+    {
+        prepareLikeTheProcessor(*c, 48000.0f);
+        c->setInputGain(4.0f);
+        c->setAttack(0.54f);
+        c->setRelease(225.0f);
+    }
+    juce::Random random(3);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const float x = random.nextFloat() * 2.0f - 1.0f;
+        float m = x, l = x, r = x;
+        mono.processMono(m, 0.0f);
+        stereo.processStereo(l, r, 0.0f);
+        ASSERT_EQ(m, l) << i;
+    }
+    EXPECT_LT(mono.getGainReductionDb(), -3.0f);
+}
+
+TEST(Compressor, SaturationOnlyActsWhileReducingGain)
+{
+    // With no reduction the saturation stage leaves samples alone; with 12 dB or more it is the pure
+    // tanh-shaped term, which differs from plain gain reduction.
+    Fet withSat, without;
+    for (auto* c : { &withSat, &without })
+        prepareLikeTheProcessor(*c, 48000.0f);
+    without.setSaturation(0.0f);
+
+    float a = 0.1f, b = 0.1f, c = 0.1f, d = 0.1f;
+    withSat.processStereo(a, b, 0.0f);
+    without.processStereo(c, d, 0.0f);
+    EXPECT_EQ(a, c);
+
+    // A mean level of 1.2 (+1.6 dBFS) settles at 12.7 dB of reduction, so the blend is fully shaped.
+    for (int i = 0; i < 48000; ++i)
+    {
+        float l = 1.8f, r = 0.6f, l2 = 1.8f, r2 = 0.6f;
+        withSat.processStereo(l, r, 0.0f);
+        without.processStereo(l2, r2, 0.0f);
+        a = l;
+        c = l2;
+    }
+    EXPECT_GT(withSat.getState().envelopeDb, 12.0f);
+    const float m = 1.2f, k = std::tanh(1.0f / 20.0f);
+    const float shaped = m * std::tanh(k * 1.8f / m) / k;
+    EXPECT_NE(a, c);
+    EXPECT_NEAR(a / c, shaped / 1.8f, 1e-4f);
+}
+
+TEST(Compressor, ProcessorSetsFastAndSlowModesFromSmash)
+{
+    struct Case
+    {
+        bool fast;
+        float smash;
+        float inputDb, makeUpDb, attackMs, releaseMs;
+        bool sideChain;
+    };
+    const Case cases[] = {
+        { true, 0.0f, -1.0f, 0.0f, 0.02f, 50.0f, false },
+        { true, 10.0f, 19.0f, 10.0f / 96.0f, 0.02f, 50.0f, false },
+        { false, 0.0f, -1.0f, 0.0f, 0.54f, 225.0f, true },
+        { false, 25.0f, 24.0f, 25.0f / 1.5f, 0.54f, 225.0f, true },
+    };
+    for (const auto& c : cases)
+    {
+        for (int os : { 0, 2 })
+        {
+            ProcessorHarness h(48000.0, 256);
+            h.set({ { "AttacK power", c.fast ? 1.0f : 0.0f }, { "knob2", c.smash }, { "os", (float)os } });
+            juce::AudioBuffer<float> block(2, 256);
+            block.clear();
+            h.processBlock(block);
+
+            const auto& s = h.processor().compressor.getState();
+            const float rate = 48000.0f * (float)(1 << os);
+            EXPECT_NEAR(s.inputGainSmoother.target, std::pow(10.0f, c.inputDb / 20.0f), 1e-4f);
+            EXPECT_NEAR(s.sideChainGainSmoother.target, std::pow(10.0f, c.inputDb / 20.0f), 1e-4f);
+            EXPECT_NEAR(s.outputGainSmoother.target, std::pow(10.0f, c.makeUpDb / 20.0f), 1e-4f);
+            EXPECT_FLOAT_EQ(s.attackCoeff, QMCompEngine::coefficientForTime(rate, c.attackMs));
+            EXPECT_FLOAT_EQ(s.releaseCoeff, QMCompEngine::coefficientForTime(rate, c.releaseMs));
+            EXPECT_EQ(s.sideChainEnabled, c.sideChain);
+            EXPECT_FLOAT_EQ(s.ratio, 16.0f);
+            EXPECT_FLOAT_EQ(s.thresholdDb, -12.0f);
+            EXPECT_FLOAT_EQ(s.saturation, 1.0f);
+        }
+    }
+}
+
+TEST(Compressor, SlowModeSideChainIsSilentAtSmashZeroAndWorksAboveIt)
+{
+    struct Case
+    {
+        float smash;
+        bool expectReduction;
+    };
+    for (const auto& c : { Case{ 0.0f, false }, Case{ 10.0f, true } })
+    {
+        ProcessorHarness h(48000.0, 512);
+        h.set({ { "AttacK power", 0.0f }, { "knob2", c.smash }, { "knob1", 10.0f } });
+        h.render(signals::noise(24000, 0.9f));
+        const float reduction = h.processor().compressor.getGainReductionDb();
+        if (c.expectReduction)
+            EXPECT_LT(reduction, -3.0f);
+        else
+            EXPECT_EQ(reduction, 0.0f);
+    }
+}
+
+TEST(Compressor, SlowSideChainIgnoresLowFrequencies)
+{
+    // The side chain is high-passed at 250 Hz, so a 40 Hz tone drives the detector far less than 2 kHz.
+    auto reductionFor = [](double frequency)
+    {
+        ProcessorHarness h(48000.0, 512);
+        h.set({ { "AttacK power", 0.0f }, { "knob2", 8.0f } });
+        h.render(signals::sine(frequency, 48000.0, 48000, 0.5f));
+        return h.processor().compressor.getGainReductionDb();
+    };
+    EXPECT_GT(reductionFor(40.0), reductionFor(2000.0) + 6.0f);
+}

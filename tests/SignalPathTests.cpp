@@ -1,0 +1,268 @@
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+using namespace signals;
+
+namespace
+{
+constexpr double fs = 48000.0;
+
+void expectIdentical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, float sign = 1.0f)
+{
+    ASSERT_EQ(a.getNumChannels(), b.getNumChannels());
+    ASSERT_EQ(a.getNumSamples(), b.getNumSamples());
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            ASSERT_EQ(a.getSample(ch, i), sign * b.getSample(ch, i)) << "channel " << ch << " sample " << i;
+}
+
+// Something that exercises every stage: drive, both filter pairs, saturation and the compressor.
+void setBusySettings(ProcessorHarness& h)
+{
+    h.set({ { "knob1", 4.0f },
+            { "knob2", 12.0f },
+            { "knob3", 80.0f },
+            { "knob4", 12000.0f },
+            { "knob5", 40.0f },
+            { "knob6", 15000.0f },
+            { "TypeC power", 1.0f } });
+}
+} // namespace
+
+TEST(PowerSwitch, OffPassesAudioThroughBitExactAndParksTheMeters)
+{
+    for (int os = 0; os < 4; ++os)
+    {
+        ProcessorHarness h(fs, 256);
+        setBusySettings(h);
+        h.set("os", (float)os);
+        h.render(noise(4096, 0.5f)); // give every stage some state
+        h.set("poweR power", 0.0f);
+
+        const auto input = noise(2000, 0.7f, 2, 9);
+        const auto output = h.render(input);
+        expectIdentical(output, input);
+
+        auto& p = h.processor();
+        EXPECT_EQ(p.gainReductionNeedle.load(), 1.0f);
+        for (auto* level : { &p.outputLeft, &p.outputRight })
+        {
+            EXPECT_EQ(level->peak.load(), 0.0f);
+            EXPECT_EQ(level->envelope.load(), 0.0f);
+        }
+        // The host still hears the latency of the selected factor.
+        EXPECT_EQ(h.latency(), p.latencyForIndex(os));
+    }
+}
+
+TEST(PowerSwitch, OnAgainResumesFromTheStateItWasLeftIn)
+{
+    for (int os : { 0, 2 })
+    {
+        ProcessorHarness interrupted(fs, 256), continuous(fs, 256);
+        for (auto* h : { &interrupted, &continuous })
+        {
+            setBusySettings(*h);
+            h->set("os", (float)os);
+            h->render(noise(3000, 0.5f, 2, 3));
+        }
+
+        interrupted.set("poweR power", 0.0f);
+        interrupted.render(noise(2048, 0.9f, 2, 4));
+        interrupted.set("poweR power", 1.0f);
+
+        const auto next = noise(2048, 0.5f, 2, 5);
+        expectIdentical(interrupted.render(next), continuous.render(next));
+    }
+}
+
+TEST(Mix, DryOnlyAtHostRateIsTheInputTimesTheOutputGain)
+{
+    ProcessorHarness h(fs, 512);
+    setBusySettings(h);
+    h.set({ { "knob7", 0.0f }, { "knob8", 6.0f }, { "phasE power", 1.0f } });
+    h.settle();
+
+    const auto input = noise(4096, 0.5f);
+    const auto output = h.render(input);
+    const float gain = std::pow(10.0f, 0.05f * h.get("knob8"));
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ(output.getSample(ch, i), input.getSample(ch, i) * gain) << ch << "/" << i;
+}
+
+TEST(Mix, DryOnlyWhenOversampledIsDelayedByTheReportedLatencyAndFlat)
+{
+    for (int os = 1; os < 4; ++os)
+    {
+        ProcessorHarness h(fs, 512);
+        h.set({ { "os", (float)os }, { "knob7", 0.0f } });
+        h.render(juce::AudioBuffer<float>(2, 512));
+        const int latency = h.latency();
+        EXPECT_GT(latency, 0) << os;
+        EXPECT_EQ(latency, h.processor().latencyForIndex(os));
+
+        for (double f : { 100.0, 1000.0, 5000.0, 10000.0, 15000.0 })
+        {
+            ProcessorHarness run(fs, 512);
+            run.set({ { "os", (float)os }, { "knob7", 0.0f } });
+            const int length = 24000;
+            const auto out = run.render(sine(f, fs, length, 0.5f));
+            const double level = toneAmplitude(out, 0, length / 2, length / 2, f, fs);
+            EXPECT_NEAR(toDb(level / 0.5), 0.0, 0.05) << "os " << os << " f " << f;
+            if (f <= 1000.0)
+                EXPECT_NEAR(toneDelay(out, 1, length / 2, length / 2, f, fs), latency, 1.0)
+                    << "os " << os << " f " << f;
+        }
+    }
+}
+
+TEST(Mix, HalfWetWithALinearWetPathShowsNoCombFiltering)
+{
+    // Type I, SMASH 0 and a quiet signal keep the wet path linear; any misalignment between dry and
+    // wet would show up as a frequency-dependent level.
+    for (int os = 0; os < 4; ++os)
+    {
+        std::vector<double> levels;
+        for (double f : { 100.0, 1000.0, 4000.0, 8000.0, 12000.0, 16000.0 })
+        {
+            ProcessorHarness h(fs, 512);
+            h.set({ { "os", (float)os }, { "knob7", 50.0f }, { "autoGain", 0.0f }, { "knob1", 0.0f } });
+            const int length = 24000;
+            const auto out = h.render(sine(f, fs, length, 0.05f));
+            levels.push_back(toDb(toneAmplitude(out, 0, length / 2, length / 2, f, fs) / 0.05));
+        }
+        for (double level : levels)
+            EXPECT_NEAR(level, levels.front(), 0.1) << "os " << os;
+        // The compressor's -1 dB input gain at SMASH 0 makes the half-and-half sum a little quieter than unity.
+        EXPECT_NEAR(levels.front(), toDb(0.5 + 0.5 * std::pow(10.0, -1.0 / 20.0)), 0.05) << "os " << os;
+    }
+}
+
+TEST(Phase, InvertsOnlyTheWetSignal)
+{
+    struct Case
+    {
+        float mix;
+        float sign; // output with phase on = sign * output with phase off
+    };
+    for (const auto& c : { Case{ 0.0f, 1.0f }, Case{ 100.0f, -1.0f } })
+    {
+        for (int os : { 0, 3 })
+        {
+            ProcessorHarness normal(fs, 512), inverted(fs, 512);
+            for (auto* h : { &normal, &inverted })
+            {
+                setBusySettings(*h);
+                h->set({ { "knob7", c.mix }, { "os", (float)os } });
+            }
+            inverted.set("phasE power", 1.0f);
+            const auto input = noise(6000, 0.4f);
+            expectIdentical(inverted.render(input), normal.render(input), c.sign);
+        }
+    }
+}
+
+TEST(Layouts, MonoAndStereoAreAcceptedOthersRejected)
+{
+    using Set = juce::AudioChannelSet;
+    struct Case
+    {
+        Set in, out;
+        bool accepted;
+    };
+    const Case cases[] = {
+        { Set::mono(), Set::mono(), true },          { Set::stereo(), Set::stereo(), true },
+        { Set::stereo(), Set::mono(), false },       { Set::mono(), Set::stereo(), false },
+        { Set::create5point1(), Set::create5point1(), false }, { Set::disabled(), Set::stereo(), false },
+    };
+    TessaroAudioProcessor p;
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add(c.in);
+        layout.outputBuses.add(c.out);
+        EXPECT_EQ(p.checkBusesLayoutSupported(layout), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+    EXPECT_EQ(p.getTotalNumInputChannels(), 2);
+    EXPECT_EQ(p.getTotalNumOutputChannels(), 2);
+    EXPECT_EQ(p.getBus(true, 0)->getName(), "Input");
+    EXPECT_EQ(p.getBus(false, 0)->getName(), "Output");
+}
+
+TEST(Layouts, MonoRunsTheFullChainOnChannelZero)
+{
+    // With both stereo channels equal, the stereo chain's left output is exactly the mono chain's output.
+    for (bool fast : { true, false })
+    {
+        ProcessorHarness mono(fs, 512, 1), stereo(fs, 512, 2);
+        for (auto* h : { &mono, &stereo })
+        {
+            setBusySettings(*h);
+            h->set({ { "AttacK power", fast ? 1.0f : 0.0f }, { "os", 1.0f }, { "knob7", 70.0f } });
+        }
+        const auto input = noise(8000, 0.6f, 1, 11);
+        const auto monoOut = mono.render(input);
+        const auto stereoOut = stereo.render(input);
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ(monoOut.getSample(0, i), stereoOut.getSample(0, i)) << i;
+
+        auto& p = mono.processor();
+        EXPECT_GT(p.outputLeft.peak.load(), 0.0f);
+        EXPECT_EQ(p.outputRight.peak.load(), p.outputLeft.peak.load());
+        EXPECT_EQ(p.outputRight.envelope.load(), 0.0f); // the right follower never runs in mono
+    }
+}
+
+TEST(Oversampling, SwitchingWhilePlayingReportsTheNewLatencyAndRetimesTheCompressor)
+{
+    ProcessorHarness h(fs, 256);
+    auto& p = h.processor();
+    EXPECT_EQ(h.latency(), 0);
+    EXPECT_FLOAT_EQ(p.compressor.getState().sampleRate, 48000.0f);
+
+    juce::AudioBuffer<float> block(2, 256);
+    for (int os : { 2, 3, 1, 0, 2 })
+    {
+        h.set("os", (float)os);
+        block.clear();
+        h.processBlock(block);
+        EXPECT_EQ(h.latency(), p.latencyForIndex(os)) << os;
+        EXPECT_EQ(p.currentOversamplingIndex, os);
+        EXPECT_FLOAT_EQ(p.compressor.getState().sampleRate, 48000.0f * (float)(1 << os)) << os;
+    }
+    // The latencies never shrink with the factor (4x and 8x truncate to the same whole samples).
+    EXPECT_LT(p.latencyForIndex(1), p.latencyForIndex(2));
+    EXPECT_LE(p.latencyForIndex(2), p.latencyForIndex(3));
+}
+
+TEST(Oversampling, PrepareReportsTheLatencyOfTheSelectedFactor)
+{
+    TessaroAudioProcessor p;
+    auto* os = p.parameters->getParameter("os");
+    os->setValueNotifyingHost(os->convertTo0to1(3.0f));
+    p.setRateAndBufferSizeDetails(44100.0, 128);
+    p.prepareToPlay(44100.0, 128);
+    EXPECT_EQ(p.getLatencySamples(), p.latencyForIndex(3));
+    EXPECT_GT(p.getLatencySamples(), 0);
+    EXPECT_FLOAT_EQ(p.compressor.getState().sampleRate, 8.0f * 44100.0f);
+}
+
+TEST(Processing, BlocksLargerThanPreparedAndEmptyBlocksAreHandled)
+{
+    ProcessorHarness h(fs, 64);
+    setBusySettings(h);
+    h.set("os", 3.0f);
+    juce::AudioBuffer<float> big = noise(1000, 0.5f);
+    h.processBlock(big);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < big.getNumSamples(); ++i)
+            ASSERT_TRUE(std::isfinite(big.getSample(ch, i)));
+    EXPECT_GT(big.getMagnitude(0, 500), 0.0f);
+
+    juce::AudioBuffer<float> empty(2, 0);
+    h.processBlock(empty);
+    EXPECT_EQ(h.processor().outputLeft.peak.load(), 0.0f);
+}
