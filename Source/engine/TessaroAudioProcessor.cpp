@@ -1,5 +1,7 @@
 #include "engine/TessaroAudioProcessor.h"
 
+#include "engine/StateSerialisation.h"
+
 using namespace varnock;
 
 namespace
@@ -74,7 +76,7 @@ void coreLoop(SaturationType type, float* left, float* right, const float* sideC
 } // namespace
 
 //==============================================================================
-TessaroAudioProcessor::TessaroAudioProcessor()
+TessaroAudioProcessor::TessaroAudioProcessor(const juce::File& presetRoot)
     : AudioProcessor(BusesProperties()
                          .withInput("Input", juce::AudioChannelSet::stereo(), true)
                          .withOutput("Output", juce::AudioChannelSet::stereo(), true)),
@@ -90,6 +92,7 @@ TessaroAudioProcessor::TessaroAudioProcessor()
 
     parameters = std::make_unique<juce::AudioProcessorValueTreeState>(*this, nullptr, juce::Identifier("VarnockV2"),
                                                                       generateLayout());
+    presetManager = std::make_unique<ProcessorPresetManager>(*this, *parameters, presetRoot);
 
     for (size_t i = 0; i < parameterTable.size(); ++i)
     {
@@ -450,7 +453,8 @@ void TessaroAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void TessaroAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
-    const auto tree = juce::ValueTree::readFromData(data, (size_t)juce::jmax(0, sizeInBytes));
+    // Damaged or empty data is refused before the framework's reader sees it.
+    const auto tree = varnock::readBinaryTree(data, (size_t)juce::jmax(0, sizeInBytes));
     if (tree.isValid())
         parameters->replaceState(tree);
 }

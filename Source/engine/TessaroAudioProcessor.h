@@ -4,6 +4,7 @@
 #include "engine/MeterMaths.h"
 #include "engine/ParameterTable.h"
 #include "engine/QMCompEngine.h"
+#include "presets/ProcessorPresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -23,7 +24,8 @@ public:
         std::atomic<float> envelope{ 0.0f };
     };
 
-    TessaroAudioProcessor();
+    // presetRoot: where presets live; the user's standard preset folder unless a tool says otherwise.
+    explicit TessaroAudioProcessor(const juce::File& presetRoot = ProcessorPresetManager::defaultPresetRoot());
     ~TessaroAudioProcessor() override;
 
     void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
@@ -71,6 +73,7 @@ public:
     juce::dsp::Gain<float> driveGain, outputGain, dryGain, wetGain;
 
     std::unique_ptr<juce::AudioProcessorValueTreeState> parameters;
+    std::unique_ptr<ProcessorPresetManager> presetManager;
 
     juce::AudioBuffer<float> dryBuffer, sideChainBuffer;
     int currentOversamplingIndex = -1;

@@ -1,0 +1,46 @@
+#include "editor/PluginPreferences.h"
+
+juce::PropertiesFile::Options PluginPreferences::makeOptions(bool commonToAllUsers)
+{
+    juce::PropertiesFile::Options o;
+    o.applicationName = "VarnockV3";
+    o.filenameSuffix = "settings";
+    o.folderName = "";
+    o.osxLibrarySubFolder = "Application Support";
+    o.commonToAllUsers = commonToAllUsers;
+    o.millisecondsBeforeSaving = 3000;
+    o.storageFormat = juce::PropertiesFile::storeAsXML;
+    return o;
+}
+
+PluginPreferences::PluginPreferences()
+    : PluginPreferences(makeOptions(true).getDefaultFile(), makeOptions(false).getDefaultFile())
+{
+}
+
+PluginPreferences::PluginPreferences(const juce::File& commonFile, const juce::File& userFile)
+    : common(std::make_unique<juce::PropertiesFile>(commonFile, makeOptions(true))),
+      user(std::make_unique<juce::PropertiesFile>(userFile, makeOptions(false)))
+{
+    user->setFallbackPropertySet(common.get());
+}
+
+juce::PropertiesFile& PluginPreferences::settings()
+{
+    if (commonIsReadOnly < 0)
+        commonIsReadOnly = common->save() ? 0 : 1;
+    return commonIsReadOnly == 0 ? *common : *user;
+}
+
+double PluginPreferences::getSizeRatio() { return settings().getDoubleValue("sizeRatio", defaultSizeRatio); }
+
+void PluginPreferences::setSizeRatio(double ratio) { settings().setValue("sizeRatio", ratio); }
+
+bool PluginPreferences::getTooltipsEnabled() { return settings().getBoolValue("tooltipsEnabled", true); }
+
+void PluginPreferences::setTooltipsEnabled(bool enabled)
+{
+    auto& s = settings();
+    s.setValue("tooltipsEnabled", enabled);
+    s.saveIfNeeded();
+}

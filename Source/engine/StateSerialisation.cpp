@@ -1,0 +1,150 @@
+#include "engine/StateSerialisation.h"
+
+namespace varnock
+{
+namespace
+{
+class Reader
+{
+public:
+    Reader(const void* d, size_t n) : data(static_cast<const juce::uint8*>(d)), size(n) {}
+
+    bool atEnd() const { return pos == size; }
+    size_t remaining() const { return size - pos; }
+
+    // A non-empty, zero-terminated string.
+    bool string()
+    {
+        const size_t start = pos;
+        while (pos < size && data[pos] != 0)
+            ++pos;
+        if (pos == size || pos == start)
+            return false;
+        ++pos; // the terminator
+        return true;
+    }
+
+    // The framework's compressed int: a size byte (top bit = negative) and up to four little-endian bytes.
+    bool compressedInt(int& value)
+    {
+        if (pos >= size)
+            return false;
+        const auto sizeByte = data[pos++];
+        const int numBytes = sizeByte & 0x7f;
+        if (numBytes > 4 || remaining() < (size_t)numBytes)
+            return false;
+        juce::uint32 v = 0;
+        for (int i = 0; i < numBytes; ++i)
+            v |= (juce::uint32)data[pos++] << (8 * i);
+        value = (int)v;
+        if ((sizeByte & 0x80) != 0)
+            value = -value;
+        return true;
+    }
+
+    // A count of items that each take at least one byte can never exceed what is left.
+    bool count(int& value) { return compressedInt(value) && value >= 0 && (size_t)value <= remaining(); }
+
+    bool skip(size_t n)
+    {
+        if (n > remaining())
+            return false;
+        pos += n;
+        return true;
+    }
+
+    bool byte(juce::uint8& b)
+    {
+        if (pos >= size)
+            return false;
+        b = data[pos++];
+        return true;
+    }
+
+    size_t position() const { return pos; }
+
+private:
+    const juce::uint8* data;
+    size_t size;
+    size_t pos = 0;
+};
+
+// One property value: a length, a type marker and a payload whose size must agree with the type,
+// so that the framework's reader (which reads by type) and the length never disagree.
+bool readVar(Reader& in, int depth)
+{
+    int numBytes = 0;
+    if (depth > 64 || !in.compressedInt(numBytes) || numBytes <= 0 || (size_t)numBytes > in.remaining())
+        return false;
+
+    const size_t end = in.position() + (size_t)numBytes;
+    juce::uint8 marker = 0;
+    in.byte(marker);
+    const size_t payload = (size_t)numBytes - 1;
+
+    switch (marker)
+    {
+    case 1: // int
+        return payload == 4 && in.skip(payload);
+    case 6: // int64
+    case 4: // double
+        return payload == 8 && in.skip(payload);
+    case 2: // true
+    case 3: // false
+    case 9: // undefined
+        return payload == 0;
+    case 7: // array
+    {
+        int numItems = 0;
+        if (!in.count(numItems))
+            return false;
+        for (int i = 0; i < numItems; ++i)
+            if (!readVar(in, depth + 1))
+                return false;
+        return in.position() == end;
+    }
+    default: // strings, binary data and unknown kinds are taken by their length
+        return in.skip(payload);
+    }
+}
+
+bool readTree(Reader& in, int depth)
+{
+    if (depth > 256 || !in.string())
+        return false;
+
+    int numProperties = 0;
+    if (!in.count(numProperties))
+        return false;
+    for (int i = 0; i < numProperties; ++i)
+    {
+        if (!in.string() || !readVar(in, 0))
+            return false;
+    }
+
+    int numChildren = 0;
+    if (!in.count(numChildren))
+        return false;
+    for (int i = 0; i < numChildren; ++i)
+        if (!readTree(in, depth + 1))
+            return false;
+    return true;
+}
+} // namespace
+
+bool isWellFormedBinaryTree(const void* data, size_t size)
+{
+    if (data == nullptr || size == 0)
+        return false;
+    Reader in(data, size);
+    return readTree(in, 0) && in.atEnd();
+}
+
+juce::ValueTree readBinaryTree(const void* data, size_t size)
+{
+    if (!isWellFormedBinaryTree(data, size))
+        return {};
+    return juce::ValueTree::readFromData(data, size);
+}
+
+} // namespace varnock

@@ -1,0 +1,60 @@
+#include "presets/FavoritesManager.h"
+
+FavoritesManager::FavoritesManager(const juce::File& root)
+    : presetRoot(root), favoritesFile(root.getChildFile("Favorites.txt"))
+{
+    load();
+}
+
+void FavoritesManager::load()
+{
+    entries.clear();
+    if (!favoritesFile.existsAsFile())
+        return;
+
+    // Lines may end in CR LF, LF or CR; blank lines are dropped, duplicates kept.
+    juce::StringArray lines;
+    lines.addLines(favoritesFile.loadFileAsString().replace("\r\n", "\n").replaceCharacter('\r', '\n'));
+    for (const auto& line : lines)
+    {
+        const auto entry = line.trim();
+        if (entry.isNotEmpty())
+            entries.add(entry);
+    }
+}
+
+juce::String FavoritesManager::entryFor(const juce::File& presetFile) const
+{
+    return presetFile.getRelativePathFrom(presetRoot).replaceCharacter('\\', '/');
+}
+
+bool FavoritesManager::isFavorite(const juce::File& presetFile) const
+{
+    return entries.contains(entryFor(presetFile), false);
+}
+
+void FavoritesManager::toggleFavorite(const juce::File& presetFile)
+{
+    const auto entry = entryFor(presetFile);
+    if (entries.contains(entry, false))
+    {
+        for (int i = entries.size(); --i >= 0;)
+            if (entries[i] == entry)
+                entries.remove(i);
+    }
+    else
+    {
+        entries.add(entry);
+    }
+    saveFavorites();
+}
+
+void FavoritesManager::saveFavorites()
+{
+    juce::String text;
+    for (const auto& entry : entries)
+        text << entry << "\n";
+
+    // Written beside the old file and moved over it, so a failed write never loses the list.
+    favoritesFile.replaceWithText(text, false, false, "\r\n");
+}

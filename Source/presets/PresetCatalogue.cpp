@@ -1,0 +1,148 @@
+#include "presets/PresetCatalogue.h"
+
+#include "presets/FavoritesManager.h"
+
+#include <algorithm>
+#include <map>
+
+namespace varnock
+{
+
+bool pathLess(const juce::File& a, const juce::File& b)
+{
+    return a.getFullPathName().toUpperCase().compare(b.getFullPathName().toUpperCase()) < 0;
+}
+
+namespace
+{
+void sortPaths(juce::Array<juce::File>& files) { std::sort(files.begin(), files.end(), pathLess); }
+
+bool hasPresetExtension(const juce::File& f, const juce::String& extension)
+{
+    return f.getFileExtension().equalsIgnoreCase(extension);
+}
+
+juce::Array<juce::File> allPresetsUnder(const juce::File& folder, const juce::String& extension)
+{
+    juce::Array<juce::File> files;
+    collectAllPresets(folder, extension, files);
+    return files;
+}
+} // namespace
+
+juce::Array<juce::File> presetFilesIn(const juce::File& folder, const juce::String& extension)
+{
+    juce::Array<juce::File> files;
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFiles,
+                                                           juce::File::FollowSymlinks::yes))
+        if (hasPresetExtension(entry.getFile(), extension))
+            files.add(entry.getFile());
+    sortPaths(files);
+    return files;
+}
+
+juce::Array<juce::File> subFoldersUserFirst(const juce::File& folder)
+{
+    juce::Array<juce::File> user, others;
+    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findDirectories,
+                                                           juce::File::FollowSymlinks::yes))
+        (entry.getFile().getFileName().equalsIgnoreCase("User") ? user : others).add(entry.getFile());
+    sortPaths(user);
+    sortPaths(others);
+    user.addArray(others);
+    return user;
+}
+
+void collectAllPresets(const juce::File& folder, const juce::String& extension, juce::Array<juce::File>& out)
+{
+    out.addArray(presetFilesIn(folder, extension));
+    for (const auto& sub : subFoldersUserFirst(folder))
+        collectAllPresets(sub, extension, out);
+}
+
+void scanPresetDirectory(const juce::File& root, const juce::String& extension, const FavoritesManager* favorites,
+                         Catalogue& catalogue, int& counter, int& currentIndex, const juce::String& displayName)
+{
+    auto wanted = displayName;
+    while (wanted.endsWithChar('*'))
+        wanted = wanted.dropLastCharacters(1);
+
+    // Numbering, in flat-list order.
+    std::map<juce::String, int> positions;
+    const auto rootPresets = presetFilesIn(root, extension);
+    const auto folders = subFoldersUserFirst(root);
+    std::vector<juce::Array<juce::File>> folderPresets;
+
+    for (const auto& f : rootPresets)
+        positions[f.getFullPathName()] = counter++;
+    for (const auto& folder : folders)
+    {
+        folderPresets.push_back(allPresetsUnder(folder, extension));
+        for (const auto& f : folderPresets.back())
+            positions[f.getFullPathName()] = counter++;
+    }
+
+    auto add = [&](CategoryItem& category, const juce::File& file, int position)
+    {
+        const auto name = file.getFileNameWithoutExtension();
+        category.presetNames.add(name);
+        category.presetIndices.add(position);
+        category.presetFiles.add(file);
+        if (name == wanted)
+            currentIndex = position;
+    };
+
+    if (favorites != nullptr)
+    {
+        CategoryItem favs;
+        favs.name = "Favorites";
+        for (const auto& entry : favorites->getEntries())
+        {
+            const auto file = root.getChildFile(entry);
+            const auto it = positions.find(file.getFullPathName());
+            if (file.existsAsFile() && it != positions.end())
+                add(favs, file, it->second);
+        }
+        if (!favs.presetNames.isEmpty())
+            catalogue.push_back(std::move(favs));
+    }
+
+    for (const auto& f : rootPresets)
+    {
+        CategoryItem single;
+        single.name = f.getFileNameWithoutExtension();
+        add(single, f, positions[f.getFullPathName()]);
+        catalogue.push_back(std::move(single));
+    }
+
+    for (size_t i = 0; i < folders.size(); ++i)
+    {
+        CategoryItem category;
+        category.name = folders[(int)i].getFileNameWithoutExtension();
+        for (const auto& f : folderPresets[i])
+            add(category, f, positions[f.getFullPathName()]);
+        if (!category.presetNames.isEmpty())
+            catalogue.push_back(std::move(category));
+    }
+}
+
+juce::File findPresetFile(const juce::File& root, const juce::String& name, const juce::String& extension)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator(root, true, "*", juce::File::findFiles,
+                                                           juce::File::FollowSymlinks::yes))
+    {
+        const auto f = entry.getFile();
+        if (hasPresetExtension(f, extension) && f.getFileNameWithoutExtension() == name)
+            return f;
+    }
+    return {};
+}
+
+juce::String displayNameFor(const juce::String& presetName, bool modified)
+{
+    return modified ? presetName + "*" : presetName;
+}
+
+juce::String shownName(const juce::String& displayName) { return displayName.isEmpty() ? "Init" : displayName; }
+
+} // namespace varnock

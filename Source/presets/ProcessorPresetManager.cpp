@@ -1,0 +1,172 @@
+#include "presets/ProcessorPresetManager.h"
+
+#include "engine/StateSerialisation.h"
+#include "presets/PresetCatalogue.h"
+
+ProcessorPresetManager::ProcessorPresetManager(juce::AudioProcessor& p, juce::AudioProcessorValueTreeState& s,
+                                               const juce::File& root)
+    : processor(p), state(s), presetRoot(root)
+{
+    if (presetRoot.getFullPathName().isEmpty() || !presetRoot.exists())
+        presetRoot.createDirectory();
+
+    state.state.setProperty(currentPresetId, "Default", nullptr);
+    state.state.setProperty(modifiedId, false, nullptr);
+
+    favorites = std::make_unique<FavoritesManager>(presetRoot);
+
+    const auto defaultPreset = presetRoot.getChildFile("Default" + extension);
+    if (!defaultPreset.existsAsFile())
+        savePresetInternal(defaultPreset);
+}
+
+juce::File ProcessorPresetManager::defaultPresetRoot()
+{
+    return juce::File::getSpecialLocation(juce::File::userApplicationDataDirectory)
+        .getChildFile("Application Support")
+        .getChildFile("QM Presets")
+        .getChildFile("VarnockV3");
+}
+
+juce::String ProcessorPresetManager::getCurrentPresetName() const
+{
+    return state.state.getProperty(currentPresetId).toString();
+}
+
+bool ProcessorPresetManager::isModified() const { return (bool)state.state.getProperty(modifiedId, false); }
+
+bool ProcessorPresetManager::savePresetInternal(const juce::File& file)
+{
+    state.state.setProperty(currentPresetId, file.getFileNameWithoutExtension(), nullptr);
+    state.state.setProperty(modifiedId, false, nullptr);
+
+    // copyState() first flushes parameter values the framework has not yet copied into the tree.
+    const auto xml = state.copyState().createXml();
+    if (xml == nullptr)
+        return false;
+
+    // The framework writes a temporary file and moves it over the old one, so an existing preset
+    // survives a failed write.
+    return xml->writeTo(file, {});
+}
+
+bool ProcessorPresetManager::loadPreset(const juce::File& requested)
+{
+    auto file = requested;
+    if (file.getFullPathName().isEmpty() || !file.exists())
+    {
+        if (dialogs.choosePresetFile)
+        {
+            const auto chosen = dialogs.choosePresetFile(presetRoot, "*" + extension);
+            if (chosen != juce::File())
+                file = chosen;
+        }
+    }
+
+    if (!file.existsAsFile())
+        return false;
+
+    return loadXmlPreset(file) || loadBinaryPreset(file);
+}
+
+bool ProcessorPresetManager::loadXmlPreset(const juce::File& file)
+{
+    const auto xml = juce::parseXML(file.loadFileAsString());
+    if (xml == nullptr)
+        return false;
+
+    const auto tree = juce::ValueTree::fromXml(*xml);
+    if (!tree.isValid())
+        return false;
+
+    copyIntoState(tree);
+    return true;
+}
+
+void ProcessorPresetManager::copyIntoState(const juce::ValueTree& source)
+{
+    auto& root = state.state;
+
+    for (int i = root.getNumProperties(); --i >= 0;)
+    {
+        const auto name = root.getPropertyName(i);
+        if (!source.hasProperty(name))
+            root.removeProperty(name, nullptr);
+    }
+    for (int i = 0; i < source.getNumProperties(); ++i)
+    {
+        const auto name = source.getPropertyName(i);
+        root.setProperty(name, source.getProperty(name), nullptr);
+    }
+
+    root.removeAllChildren(nullptr);
+    for (const auto& child : source)
+        root.appendChild(child.createCopy(), nullptr);
+}
+
+bool ProcessorPresetManager::loadBinaryPreset(const juce::File& file)
+{
+    juce::FileInputStream in(file);
+    if (!in.openedOk())
+        return false;
+
+    // A read that stops short of the file's length ends the load with no effect.
+    juce::MemoryBlock data;
+    const auto expected = in.getTotalLength();
+    if (expected <= 0 || in.readIntoMemoryBlock(data) != (size_t)expected)
+        return false;
+
+    // Only data that really is a serialised state may touch the parameters.
+    if (!varnock::isWellFormedBinaryTree(data.getData(), data.getSize()))
+        return false;
+
+    processor.setStateInformation(data.getData(), (int)data.getSize());
+
+    // A binary preset comes up 10 dB louder at the output (clamped to the range), as it always has.
+    if (auto* output = state.getParameter("knob8"))
+    {
+        const auto raised = output->convertFrom0to1(output->getValue()) + 10.0f;
+        output->setValueNotifyingHost(output->convertTo0to1(raised));
+    }
+    return true;
+}
+
+bool ProcessorPresetManager::saveAction()
+{
+    if (!dialogs.askPresetName)
+        return false;
+
+    const auto typed = dialogs.askPresetName(getCurrentPresetName());
+    if (!typed.has_value() || typed->isEmpty())
+        return false;
+
+    const auto userFolder = presetRoot.getChildFile("User");
+    if (!userFolder.isDirectory())
+        userFolder.createDirectory();
+
+    const auto target = userFolder.getChildFile(juce::File::createLegalFileName(*typed) + extension);
+    savePresetInternal(target);
+
+    if (onPresetsChanged)
+        onPresetsChanged();
+    return true;
+}
+
+bool ProcessorPresetManager::deleteAction()
+{
+    const auto name = getCurrentPresetName();
+    if (name.isEmpty() || !dialogs.confirmDelete || !dialogs.confirmDelete(name))
+        return false;
+
+    const auto file = varnock::findPresetFile(presetRoot, getCurrentPresetName(), extension);
+    if (!file.existsAsFile())
+        return false;
+
+    file.deleteFile();
+    state.state.setProperty(currentPresetId, juce::String(), nullptr);
+    state.state.setProperty(modifiedId, false, nullptr);
+
+    if (onPresetsChanged)
+        onPresetsChanged();
+    return true;
+}
