@@ -1,0 +1,399 @@
+#include "cli/RenderJob.h"
+
+#include "engine/TessaroAudioProcessor.h"
+
+#include <filesystem>
+
+namespace varnock::render
+{
+namespace
+{
+juce::String validIds()
+{
+    juce::StringArray ids;
+    for (const auto& spec : parameterTable)
+        ids.add(juce::String("\"") + spec.id + "\"");
+    return ids.joinIntoString(", ");
+}
+
+const ParameterSpec* findSpec(const juce::String& id)
+{
+    for (const auto& spec : parameterTable)
+        if (id == spec.id)
+            return &spec;
+    return nullptr;
+}
+
+// A whole string that is a finite number, nothing else.
+std::optional<float> parseNumber(const juce::String& text)
+{
+    const auto s = text.trim().toStdString();
+    if (s.empty())
+        return std::nullopt;
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (end != s.c_str() + s.size() || !std::isfinite(v))
+        return std::nullopt;
+    return (float)v;
+}
+
+// A plain parameter value from the command line: a number in range; switches also take on/off,
+// OVX also its choice texts.
+std::optional<float> parseValue(const ParameterSpec& spec, const juce::String& text, juce::String& error)
+{
+    const auto t = text.trim();
+    if (spec.kind == ParamKind::toggle)
+    {
+        if (t.equalsIgnoreCase("on") || t.equalsIgnoreCase("true"))
+            return 1.0f;
+        if (t.equalsIgnoreCase("off") || t.equalsIgnoreCase("false"))
+            return 0.0f;
+    }
+    if (spec.kind == ParamKind::choice)
+    {
+        const auto index = makeOversamplingChoices().indexOf(t, true);
+        if (index >= 0)
+            return (float)index;
+    }
+
+    const auto number = parseNumber(t);
+    if (!number.has_value())
+    {
+        error = "value \"" + text + "\" for " + spec.id + " is not a number";
+        return std::nullopt;
+    }
+    const bool whole = spec.kind != ParamKind::floating;
+    if (*number < spec.start || *number > spec.end || (whole && *number != std::floor(*number)))
+    {
+        error = "value " + text + " for " + spec.id + " is out of range (" + juce::String(spec.start) + " to "
+                + juce::String(spec.end) + (whole ? ", whole numbers" : "") + ")";
+        return std::nullopt;
+    }
+    return number;
+}
+
+bool sameFile(const juce::File& a, const juce::File& b)
+{
+    if (a == b)
+        return true;
+    std::error_code ec;
+    return a.exists() && b.exists()
+           && std::filesystem::equivalent(a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), ec);
+}
+
+double toDb(double linear) { return linear > 0.0 ? 20.0 * std::log10(linear) : -200.0; }
+
+struct LevelMeter
+{
+    double peak = 0, sumSquares = 0;
+    juce::int64 count = 0;
+
+    void add(const juce::AudioBuffer<float>& b, int start, int num)
+    {
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        {
+            const auto* x = b.getReadPointer(ch, start);
+            for (int i = 0; i < num; ++i)
+            {
+                peak = std::max(peak, (double)std::abs(x[i]));
+                sumSquares += (double)x[i] * x[i];
+            }
+            count += num;
+        }
+    }
+    double peakDb() const { return toDb(peak); }
+    double rmsDb() const { return count > 0 ? toDb(std::sqrt(sumSquares / (double)count)) : -200.0; }
+};
+
+std::unique_ptr<juce::AudioFormat> outputFormatFor(const juce::File& f)
+{
+    if (f.hasFileExtension("wav"))
+        return std::make_unique<juce::WavAudioFormat>();
+    if (f.hasFileExtension("flac"))
+        return std::make_unique<juce::FlacAudioFormat>();
+    return nullptr;
+}
+
+int bitsFor(SampleFormat f) { return f == SampleFormat::int16 ? 16 : f == SampleFormat::int24 ? 24 : 32; }
+} // namespace
+
+juce::String usage()
+{
+    return "usage: varnock-render IN OUT [--preset FILE.rcp] [--set ID=VALUE ...] [--block N]\n"
+           "                      [--bits 16|24|32f] [--no-latency-trim]\n"
+           "  IN   WAV, AIFF or FLAC, mono or stereo, any sample rate\n"
+           "  OUT  .wav or .flac (written only when complete)\n"
+           "  --preset FILE     load a preset file first\n"
+           "  --set ID=VALUE    set a parameter by id to a plain value (after the preset)\n"
+           "  --block N         host block size, 1 to 65536 (default 512)\n"
+           "  --bits B          16, 24 (default) or 32f (float, WAV only)\n"
+           "  --no-latency-trim keep the oversampling delay at the start instead of trimming it\n"
+           "parameter ids: "
+           + validIds();
+}
+
+ParsedCommandLine parseCommandLine(const juce::StringArray& args)
+{
+    ParsedCommandLine result;
+    juce::StringArray positional;
+
+    auto fail = [&](const juce::String& message)
+    {
+        result.ok = false;
+        result.error = message;
+        return result;
+    };
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+        auto nextValue = [&](juce::String& out)
+        {
+            if (i + 1 >= args.size())
+                return false;
+            out = args[++i];
+            return true;
+        };
+
+        if (arg == "-h" || arg == "--help")
+        {
+            result.helpRequested = true;
+            return result;
+        }
+        if (arg == "--no-latency-trim")
+        {
+            result.options.trimLatency = false;
+        }
+        else if (arg == "--preset")
+        {
+            juce::String v;
+            if (!nextValue(v))
+                return fail("--preset needs a file");
+            result.options.preset = juce::File::getCurrentWorkingDirectory().getChildFile(v);
+        }
+        else if (arg == "--set")
+        {
+            juce::String v;
+            if (!nextValue(v) || !v.containsChar('='))
+                return fail("--set needs ID=VALUE");
+            const auto id = v.upToFirstOccurrenceOf("=", false, false).trim();
+            const auto value = v.fromFirstOccurrenceOf("=", false, false);
+            const auto* spec = findSpec(id);
+            if (spec == nullptr)
+                return fail("unknown parameter id \"" + id + "\"; valid ids: " + validIds());
+            juce::String error;
+            if (!parseValue(*spec, value, error).has_value())
+                return fail(error);
+            result.options.settings.emplace_back(id, value);
+        }
+        else if (arg == "--block")
+        {
+            juce::String v;
+            if (!nextValue(v))
+                return fail("--block needs a number");
+            const auto n = parseNumber(v);
+            if (!n.has_value() || *n != std::floor(*n) || *n < 1 || *n > 65536)
+                return fail("block size \"" + v + "\" must be a whole number from 1 to 65536");
+            result.options.blockSize = (int)*n;
+        }
+        else if (arg == "--bits")
+        {
+            juce::String v;
+            if (!nextValue(v))
+                return fail("--bits needs 16, 24 or 32f");
+            if (v == "16")
+                result.options.format = SampleFormat::int16;
+            else if (v == "24")
+                result.options.format = SampleFormat::int24;
+            else if (v == "32f")
+                result.options.format = SampleFormat::float32;
+            else
+                return fail("--bits must be 16, 24 or 32f, not \"" + v + "\"");
+        }
+        else if (arg.startsWith("--"))
+        {
+            return fail("unknown option " + arg);
+        }
+        else
+        {
+            positional.add(arg);
+        }
+    }
+
+    if (positional.size() != 2)
+        return fail(positional.size() < 2 ? "need an input and an output file" : "too many file arguments");
+
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    result.options.input = cwd.getChildFile(positional[0]);
+    result.options.output = cwd.getChildFile(positional[1]);
+    result.ok = true;
+    return result;
+}
+
+Result run(const Options& options, const std::function<void(double)>& progress)
+{
+    Result result;
+    auto fail = [&](const juce::String& message)
+    {
+        result.ok = false;
+        result.error = message;
+        return result;
+    };
+
+    // Everything is checked before the processor exists or anything is written.
+    const auto& in = options.input;
+    if (!in.existsAsFile())
+        return fail("input \"" + in.getFullPathName() + "\" does not exist");
+    if (sameFile(in, options.output))
+        return fail("output must not be the input file");
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(in));
+    if (reader == nullptr)
+        return fail("cannot read \"" + in.getFullPathName() + "\": unreadable or not a WAV, AIFF or FLAC file");
+    if (reader->numChannels < 1 || reader->numChannels > 2)
+        return fail("input has " + juce::String(reader->numChannels) + " channels; only mono and stereo are supported");
+    if (reader->lengthInSamples <= 0 || reader->sampleRate <= 0)
+        return fail("input \"" + in.getFullPathName() + "\" holds no audio");
+
+    auto outFormat = outputFormatFor(options.output);
+    if (outFormat == nullptr)
+        return fail("output must end in .wav or .flac");
+    if (options.format == SampleFormat::float32 && !options.output.hasFileExtension("wav"))
+        return fail("32-bit float output needs a .wav file");
+    if (!outFormat->getPossibleSampleRates().isEmpty()
+        && !outFormat->getPossibleSampleRates().contains((int)reader->sampleRate))
+        return fail(outFormat->getFormatName() + " cannot hold a sample rate of " + juce::String(reader->sampleRate));
+
+    const int channels = (int)reader->numChannels;
+    const double rate = reader->sampleRate;
+    const int block = options.blockSize;
+
+    TessaroAudioProcessor processor;
+    if (options.preset.has_value())
+    {
+        if (!options.preset->existsAsFile())
+            return fail("preset \"" + options.preset->getFullPathName() + "\" does not exist");
+        if (!processor.presetManager->loadPreset(*options.preset))
+            return fail("\"" + options.preset->getFullPathName() + "\" is not a preset file");
+    }
+    for (const auto& [id, text] : options.settings)
+    {
+        const auto* spec = findSpec(id);
+        juce::String error;
+        const auto value = spec != nullptr ? parseValue(*spec, text, error) : std::nullopt;
+        if (!value.has_value())
+            return fail(spec == nullptr ? "unknown parameter id \"" + id + "\"" : error);
+        auto* param = processor.parameters->getParameter(id);
+        param->setValueNotifyingHost(param->convertTo0to1(*value));
+    }
+
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(set);
+    layout.outputBuses.add(set);
+    processor.setBusesLayout(layout);
+    processor.setRateAndBufferSizeDetails(rate, block);
+    processor.prepareToPlay(rate, block);
+    processor.setNonRealtime(true);
+    const int latency = processor.getLatencySamples();
+    const int skip = options.trimLatency ? latency : 0;
+
+    // The output is written next to its final place and moved there only when complete.
+    auto outputFolder = options.output.getParentDirectory();
+    if (!outputFolder.isDirectory())
+        return fail("cannot write \"" + options.output.getFullPathName() + "\": folder does not exist");
+    juce::TemporaryFile temp(options.output, juce::TemporaryFile::useHiddenFile);
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    {
+        auto stream = std::make_unique<juce::FileOutputStream>(temp.getFile());
+        if (!stream->openedOk())
+            return fail("cannot write \"" + options.output.getFullPathName() + "\": " + stream->getStatus().getErrorMessage());
+        writer.reset(outFormat->createWriterFor(stream.get(), rate, (unsigned int)channels, bitsFor(options.format), {}, 0));
+        if (writer == nullptr)
+            return fail("cannot write \"" + options.output.getFullPathName() + "\" in that format");
+        stream.release(); // the writer owns it now
+    }
+
+    juce::AudioBuffer<float> buffer(channels, block);
+    juce::MidiBuffer midi;
+
+    for (int done = 0, preRoll = (int)(preRollSeconds * rate); done < preRoll; done += block)
+    {
+        buffer.setSize(channels, juce::jmin(block, preRoll - done), false, false, true);
+        buffer.clear();
+        processor.processBlock(buffer, midi);
+    }
+
+    const auto totalIn = reader->lengthInSamples;
+    const auto totalOut = totalIn + skip; // the tail that flushes the oversampling delay
+    LevelMeter inLevel, outLevel;
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    juce::int64 written = 0;
+
+    for (juce::int64 pos = 0; pos < totalOut; pos += block)
+    {
+        const int n = (int)std::min<juce::int64>(block, totalOut - pos);
+        buffer.setSize(channels, n, false, false, true);
+        buffer.clear();
+        const int fromFile = (int)juce::jlimit<juce::int64>(0, n, totalIn - pos);
+        if (fromFile > 0)
+        {
+            if (!reader->read(&buffer, 0, fromFile, pos, true, channels > 1))
+                return fail("reading \"" + in.getFullPathName() + "\" failed part-way");
+            inLevel.add(buffer, 0, fromFile);
+        }
+
+        processor.processBlock(buffer, midi);
+
+        // Drop the first `skip` frames of the output; keep exactly as many frames as the input has.
+        const juce::int64 outStart = std::max<juce::int64>(pos, skip);
+        const juce::int64 outEnd = std::min<juce::int64>(pos + n, skip + totalIn);
+        if (outEnd > outStart)
+        {
+            const int offset = (int)(outStart - pos), count = (int)(outEnd - outStart);
+            outLevel.add(buffer, offset, count);
+            if (!writer->writeFromAudioSampleBuffer(buffer, offset, count))
+                return fail("writing \"" + options.output.getFullPathName() + "\" failed");
+            written += count;
+        }
+        if (progress)
+            progress((double)(pos + n) / (double)totalOut);
+    }
+
+    writer.reset(); // flushes and closes the file
+    if (!temp.overwriteTargetFileWithTemporary())
+        return fail("cannot move the finished file to \"" + options.output.getFullPathName() + "\"");
+
+    auto& s = result.summary;
+    s.frames = written;
+    s.sampleRate = rate;
+    s.channels = channels;
+    s.processingSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+    s.inputPeakDb = inLevel.peakDb();
+    s.inputRmsDb = inLevel.rmsDb();
+    s.outputPeakDb = outLevel.peakDb();
+    s.outputRmsDb = outLevel.rmsDb();
+    s.finalGainReductionDb = processor.compressor.getGainReductionDb();
+    s.latency = latency;
+    s.latencyTrimmed = options.trimLatency;
+    result.ok = true;
+    return result;
+}
+
+juce::String formatSummary(const Options& options, const Summary& s)
+{
+    const double seconds = s.sampleRate > 0 ? (double)s.frames / s.sampleRate : 0.0;
+    const double speed = s.processingSeconds > 0 ? seconds / s.processingSeconds : 0.0;
+    auto db = [](double v) { return v <= -200.0 ? juce::String("-inf") : juce::String(v, 1); };
+    return options.input.getFileName() + " -> " + options.output.getFileName() + ": " + juce::String(seconds, 2)
+           + " s, " + juce::String((int)s.sampleRate) + " Hz, " + (s.channels == 1 ? "mono" : "stereo")
+           + " | rendered in " + juce::String(s.processingSeconds, 2) + " s (" + juce::String(speed, 1)
+           + "x real time) | in peak " + db(s.inputPeakDb) + " dBFS, RMS " + db(s.inputRmsDb) + " dBFS | out peak "
+           + db(s.outputPeakDb) + " dBFS, RMS " + db(s.outputRmsDb) + " dBFS | gain reduction "
+           + juce::String(s.finalGainReductionDb > -0.05f ? 0.0f : s.finalGainReductionDb, 1) + " dB | latency " + juce::String(s.latency) + " samples"
+           + (s.latencyTrimmed ? " (trimmed)" : " (kept)");
+}
+
+} // namespace varnock::render

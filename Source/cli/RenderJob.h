@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// The offline renderer: runs an audio file through the plug-in's own processor.
+namespace varnock::render
+{
+
+enum class SampleFormat
+{
+    int16,
+    int24,
+    float32
+};
+
+struct Options
+{
+    juce::File input, output;
+    std::optional<juce::File> preset;
+    std::vector<std::pair<juce::String, juce::String>> settings; // parameter id, value as typed
+    int blockSize = 512;
+    SampleFormat format = SampleFormat::int24;
+    bool trimLatency = true;
+};
+
+struct ParsedCommandLine
+{
+    bool ok = false;
+    bool helpRequested = false;
+    juce::String error;
+    Options options;
+};
+
+ParsedCommandLine parseCommandLine(const juce::StringArray& args);
+juce::String usage();
+
+struct Summary
+{
+    juce::int64 frames = 0;
+    double sampleRate = 0;
+    int channels = 0;
+    double processingSeconds = 0;
+    double inputPeakDb = -200, inputRmsDb = -200, outputPeakDb = -200, outputRmsDb = -200;
+    float finalGainReductionDb = 0;
+    int latency = 0;
+    bool latencyTrimmed = true;
+};
+
+struct Result
+{
+    bool ok = false;
+    juce::String error;
+    Summary summary;
+};
+
+// Validates everything first; the output file appears only once it is complete.
+Result run(const Options& options, const std::function<void(double fraction)>& progress = {});
+
+juce::String formatSummary(const Options& options, const Summary& summary);
+
+// Pre-roll of silence before the first sample so the parameter ramps have settled, as they have in
+// a host that has been playing.
+constexpr double preRollSeconds = 0.25;
+
+} // namespace varnock::render
