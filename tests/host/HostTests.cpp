@@ -1,0 +1,255 @@
+// Loads the built VST3 and LV2 the way a DAW does, through the framework's plug-in hosting, and checks
+// them against the processor run directly in this process.
+#include "engine/TessaroAudioProcessor.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+
+enum class Format
+{
+    vst3,
+    lv2
+};
+
+std::string formatName(Format f) { return f == Format::vst3 ? "VST3" : "LV2"; }
+
+void pumpMessages(int ms = 50) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin(Format format)
+{
+    juce::AudioPluginFormatManager manager;
+    manager.addDefaultFormats();
+    juce::OwnedArray<juce::PluginDescription> types;
+    juce::String error;
+
+    for (auto* f : manager.getFormats())
+    {
+        if (format == Format::vst3 && f->getName() == "VST3")
+            f->findAllTypesForFile(types, VARNOCK_VST3_PATH);
+        if (format == Format::lv2 && f->getName() == "LV2")
+        {
+            // The LV2 host finds plug-ins by URI once it has been told where the bundle is.
+            f->searchPathsForPlugins(juce::FileSearchPath(juce::File(VARNOCK_LV2_PATH).getParentDirectory().getFullPathName()),
+                                     true, false);
+            f->findAllTypesForFile(types, VARNOCK_LV2_URI);
+        }
+    }
+    if (types.isEmpty())
+        return nullptr;
+
+    auto instance = manager.createPluginInstance(*types[0], rate, blockSize, error);
+    EXPECT_TRUE(error.isEmpty()) << error;
+    return instance;
+}
+
+// The hosted parameter that stands for one of ours. VST3 keeps our order; LV2 hosts list controls by
+// port symbol (after the wrapper's own bypass port), so parameters are matched by name.
+juce::AudioProcessorParameter* hostedParam(juce::AudioProcessor& hosted, int index)
+{
+    for (auto* p : hosted.getParameters())
+        if (p->getName(100) == varnock::parameterTable[(size_t)index].name)
+            return p;
+    ADD_FAILURE() << "no hosted parameter " << varnock::parameterTable[(size_t)index].name;
+    return nullptr;
+}
+
+void setPlain(juce::AudioProcessor& hosted, int index, float plain)
+{
+    const auto& spec = varnock::parameterTable[(size_t)index];
+    // An LV2 parameter carries its plain value between linear minimum and maximum; VST3 normalises
+    // with the plug-in's own (skewed) ranges.
+    const bool linear = dynamic_cast<juce::AudioPluginInstance&>(hosted).getPluginDescription().pluginFormatName == "LV2";
+    float normalised = 0.0f;
+    if (spec.kind == varnock::ParamKind::floating && !linear)
+        normalised = juce::NormalisableRange<float>(spec.start, spec.end, spec.step, spec.skew).convertTo0to1(plain);
+    else
+        normalised = (plain - spec.start) / (spec.end - spec.start);
+    hostedParam(hosted, index)->setValueNotifyingHost(normalised);
+}
+
+// Settings that exercise the whole chain.
+const std::vector<std::pair<int, float>> busySettings = {
+    { varnock::pCrust, 3.0f },     { varnock::pSmash, 11.0f },  { varnock::pPreLoCut, 60.0f },
+    { varnock::pPostHiCut, 9000.0f }, { varnock::pMix, 80.0f }, { varnock::pTypeB, 1.0f },
+    { varnock::pAttackFast, 0.0f }, { varnock::pOversampling, 2.0f },
+};
+
+juce::AudioBuffer<float> testSignal(int length)
+{
+    juce::AudioBuffer<float> b(2, length);
+    juce::Random r(5);
+    for (int i = 0; i < length; ++i)
+    {
+        const float tone = 0.5f * std::sin(2.0f * juce::MathConstants<float>::pi * 110.0f * (float)i / (float)rate);
+        b.setSample(0, i, tone + 0.2f * (r.nextFloat() * 2.0f - 1.0f));
+        b.setSample(1, i, -tone + 0.2f * (r.nextFloat() * 2.0f - 1.0f));
+    }
+    return b;
+}
+
+juce::AudioBuffer<float> renderThrough(juce::AudioProcessor& p, const juce::AudioBuffer<float>& input)
+{
+    juce::AudioBuffer<float> out(2, input.getNumSamples()), block(2, blockSize);
+    juce::MidiBuffer midi;
+    for (int start = 0; start + blockSize <= input.getNumSamples(); start += blockSize)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom(ch, 0, input, ch, start, blockSize);
+        p.processBlock(block, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            out.copyFrom(ch, start, block, ch, 0, blockSize);
+    }
+    return out;
+}
+
+class HostedPlugin : public ::testing::TestWithParam<Format>
+{
+};
+} // namespace
+
+TEST_P(HostedPlugin, ShowsItsNameAndSeventeenParametersInOrder)
+{
+    auto plugin = loadPlugin(GetParam());
+    ASSERT_NE(plugin, nullptr) << "could not load the " << formatName(GetParam());
+    EXPECT_EQ(plugin->getName(), "VarnockV3");
+
+    const auto& params = plugin->getParameters();
+    juce::StringArray names;
+    for (auto* p : params)
+        names.add(p->getName(100));
+
+    if (GetParam() == Format::vst3)
+    {
+        // VST3 hosts address parameters by index: ours, in our order, come first.
+        ASSERT_GE(params.size(), 17);
+        for (int i = 0; i < 17; ++i)
+            EXPECT_EQ(names[i], juce::String(varnock::parameterTable[(size_t)i].name)) << i;
+    }
+    // Every one of ours is there exactly once; the only extra is the wrapper's own host bypass.
+    for (const auto& spec : varnock::parameterTable)
+    {
+        const int first = names.indexOf(spec.name);
+        EXPECT_GE(first, 0) << spec.name;
+        EXPECT_EQ(names.indexOf(spec.name, false, first + 1), -1) << spec.name;
+    }
+    for (const auto& spec : varnock::parameterTable)
+        names.removeString(spec.name);
+    EXPECT_LE(names.size(), 1) << names.joinIntoString(", ").toStdString();
+}
+
+TEST_P(HostedPlugin, AcceptsStereoAndRejectsMismatchedLayouts)
+{
+    auto plugin = loadPlugin(GetParam());
+    ASSERT_NE(plugin, nullptr);
+    juce::AudioProcessor::BusesLayout stereo, stereoToMono;
+    stereo.inputBuses.add(juce::AudioChannelSet::stereo());
+    stereo.outputBuses.add(juce::AudioChannelSet::stereo());
+    stereoToMono.inputBuses.add(juce::AudioChannelSet::stereo());
+    stereoToMono.outputBuses.add(juce::AudioChannelSet::mono());
+    EXPECT_TRUE(plugin->checkBusesLayoutSupported(stereo));
+    EXPECT_FALSE(plugin->checkBusesLayoutSupported(stereoToMono));
+
+    if (GetParam() == Format::vst3)
+    {
+        juce::AudioProcessor::BusesLayout mono;
+        mono.inputBuses.add(juce::AudioChannelSet::mono());
+        mono.outputBuses.add(juce::AudioChannelSet::mono());
+        EXPECT_TRUE(plugin->checkBusesLayoutSupported(mono));
+    }
+}
+
+TEST_P(HostedPlugin, ReportsTheLatencyOfEachOversamplingSetting)
+{
+    TessaroAudioProcessor reference;
+    reference.setRateAndBufferSizeDetails(rate, blockSize);
+    reference.prepareToPlay(rate, blockSize);
+
+    auto plugin = loadPlugin(GetParam());
+    ASSERT_NE(plugin, nullptr);
+    juce::AudioBuffer<float> block(2, blockSize);
+    juce::MidiBuffer midi;
+    for (int os : { 0, 1, 2, 3, 0 })
+    {
+        setPlain(*plugin, varnock::pOversampling, (float)os);
+        plugin->prepareToPlay(rate, blockSize);
+        for (int i = 0; i < 3; ++i)
+        {
+            block.clear();
+            plugin->processBlock(block, midi);
+            pumpMessages(20);
+        }
+        EXPECT_EQ(plugin->getLatencySamples(), reference.latencyForIndex(os)) << formatName(GetParam()) << " os " << os;
+    }
+}
+
+TEST_P(HostedPlugin, ProcessesAudioLikeTheProcessorRunDirectly)
+{
+    TessaroAudioProcessor reference;
+    auto plugin = loadPlugin(GetParam());
+    ASSERT_NE(plugin, nullptr);
+
+    for (auto [index, value] : busySettings)
+    {
+        setPlain(*plugin, index, value);
+        auto* p = reference.getParameters()[index];
+        p->setValueNotifyingHost(dynamic_cast<juce::RangedAudioParameter*>(p)->convertTo0to1(value));
+    }
+    reference.setRateAndBufferSizeDetails(rate, blockSize);
+    reference.prepareToPlay(rate, blockSize);
+    plugin->prepareToPlay(rate, blockSize);
+
+    const auto input = testSignal(blockSize * 80);
+    const auto expected = renderThrough(reference, input);
+    const auto hosted = renderThrough(*plugin, input);
+
+    double largest = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            largest = std::max(largest, (double)std::abs(expected.getSample(ch, i) - hosted.getSample(ch, i)));
+    EXPECT_LT(largest, 1.0e-4) << formatName(GetParam());
+    EXPECT_GT(expected.getMagnitude(0, 0, input.getNumSamples()), 0.1f);
+}
+
+TEST_P(HostedPlugin, StateRoundTripsThroughTheHost)
+{
+    auto source = loadPlugin(GetParam());
+    ASSERT_NE(source, nullptr);
+    for (auto [index, value] : busySettings)
+        setPlain(*source, index, value);
+    source->prepareToPlay(rate, blockSize);
+    juce::AudioBuffer<float> block(2, blockSize);
+    juce::MidiBuffer midi;
+    block.clear();
+    source->processBlock(block, midi);
+    pumpMessages();
+
+    juce::MemoryBlock state;
+    source->getStateInformation(state);
+    ASSERT_GT(state.getSize(), 0u);
+
+    auto restored = loadPlugin(GetParam());
+    ASSERT_NE(restored, nullptr);
+    restored->prepareToPlay(rate, blockSize);
+    restored->setStateInformation(state.getData(), (int)state.getSize());
+    block.clear();
+    restored->processBlock(block, midi);
+    pumpMessages();
+    for (int i = 0; i < 17; ++i)
+        EXPECT_NEAR(hostedParam(*restored, i)->getValue(), hostedParam(*source, i)->getValue(), 1e-5f)
+            << formatName(GetParam()) << " " << varnock::parameterTable[(size_t)i].id;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, HostedPlugin, ::testing::Values(Format::vst3, Format::lv2),
+                         [](const auto& info) { return formatName(info.param); });
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
