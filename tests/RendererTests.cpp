@@ -10,7 +10,7 @@ namespace
 struct Scratch
 {
     juce::File dir = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                         .getNonexistentChildFile("varnock-render-test", "");
+                         .getChildFile("varnock-render-test-" + juce::Uuid().toString());
     Scratch() { dir.createDirectory(); }
     ~Scratch() { dir.deleteRecursively(); }
     juce::File operator/(const char* name) const { return dir.getChildFile(name); }

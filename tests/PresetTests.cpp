@@ -1,0 +1,479 @@
+#include "ProcessorHarness.h"
+
+#include "presets/PresetNavigator.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+// A processor whose preset root is a fresh temporary folder.
+class PresetFixture : public ::testing::Test
+{
+protected:
+    // A unique folder: test processes run in parallel.
+    juce::File root = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                          .getChildFile("varnock-presets-" + juce::Uuid().toString())
+                          .getChildFile("QM Presets")
+                          .getChildFile("VarnockV3");
+    std::unique_ptr<TessaroAudioProcessor> processor;
+
+    void SetUp() override { processor = std::make_unique<TessaroAudioProcessor>(root); }
+    void TearDown() override
+    {
+        processor.reset();
+        root.getParentDirectory().getParentDirectory().deleteRecursively();
+    }
+
+    ProcessorPresetManager& manager() { return *processor->presetManager; }
+    juce::ValueTree tree() { return processor->parameters->state; }
+    juce::String name() { return manager().getCurrentPresetName(); }
+
+    void set(const char* id, float plain)
+    {
+        auto* p = processor->parameters->getParameter(id);
+        p->setValueNotifyingHost(p->convertTo0to1(plain));
+    }
+    float get(const char* id) { return processor->parameters->getRawParameterValue(id)->load(); }
+
+    std::vector<float> values()
+    {
+        std::vector<float> v;
+        for (const auto& spec : varnock::parameterTable)
+            v.push_back(get(spec.id));
+        return v;
+    }
+
+    void answerSaveWith(std::optional<juce::String> answer)
+    {
+        manager().dialogs.askPresetName = [answer, this](const juce::String& initial)
+        {
+            offeredName = initial;
+            return answer.has_value() && *answer == "<keep>" ? std::optional<juce::String>(initial) : answer;
+        };
+    }
+
+    juce::String offeredName;
+};
+
+juce::File writeFile(const juce::File& f, const juce::String& text)
+{
+    f.getParentDirectory().createDirectory();
+    f.replaceWithText(text);
+    return f;
+}
+} // namespace
+
+TEST_F(PresetFixture, FirstStartCreatesTheRootAndTheDefaultPresetButNoFavourites)
+{
+    EXPECT_TRUE(root.isDirectory());
+    EXPECT_TRUE(root.getChildFile("Default.rcp").existsAsFile());
+    EXPECT_FALSE(root.getChildFile("Favorites.txt").exists());
+    EXPECT_FALSE(root.getChildFile("User").exists());
+    EXPECT_EQ(name(), "Default");
+    EXPECT_FALSE(manager().isModified());
+
+    // A second start leaves an existing default preset alone.
+    const auto written = root.getChildFile("Default.rcp").getLastModificationTime();
+    root.getChildFile("Default.rcp").replaceWithText("<VarnockV2 Current_Selected_Preset=\"Mine\"/>");
+    TessaroAudioProcessor again(root);
+    EXPECT_TRUE(root.getChildFile("Default.rcp").loadFileAsString().contains("Mine"));
+    juce::ignoreUnused(written);
+}
+
+TEST_F(PresetFixture, PresetFileMatchesTheFormatByteForByte)
+{
+    // A known state under a long name: the checked-in file shows the exact format (declaration, blank
+    // line, CR LF everywhere, two-space indent, attributes wrapped once a line passes 60 characters).
+    set("knob1", 2.5f);
+    set("knob2", 7.25f);
+    set("knob6", 8000.0f);
+    set("os", 3.0f);
+    set("TypeC power", 1.0f);
+    const auto file = root.getChildFile("A Rather Long Preset Name For Wrapping.rcp");
+    ASSERT_TRUE(manager().savePresetInternal(file));
+
+    juce::MemoryBlock written, expected;
+    file.loadFileAsData(written);
+    const auto golden = juce::File(VARNOCK_TEST_DATA).getChildFile("FormatCheck.rcp");
+    if (!golden.existsAsFile())
+    {
+        golden.replaceWithData(written.getData(), written.getSize());
+        FAIL() << "wrote " << golden.getFullPathName() << ": review it and check it in";
+    }
+    golden.loadFileAsData(expected);
+    EXPECT_EQ(written.toString(), expected.toString());
+    EXPECT_TRUE(written == expected);
+}
+
+TEST_F(PresetFixture, SaveActionWritesIntoUserAndReplacesWithoutAsking)
+{
+    set("knob1", 4.0f);
+    tree().setProperty("Preset_Has_Been_Modified", true, nullptr);
+    answerSaveWith(juce::String("Bright"));
+    ASSERT_TRUE(manager().saveAction());
+    EXPECT_EQ(offeredName, "Default");
+
+    const auto file = root.getChildFile("User/Bright.rcp");
+    ASSERT_TRUE(file.existsAsFile());
+    EXPECT_EQ(name(), "Bright");
+    EXPECT_FALSE(manager().isModified());
+    auto xml = juce::parseXML(file);
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getStringAttribute("Current_Selected_Preset"), "Bright");
+    EXPECT_EQ(xml->getStringAttribute("Preset_Has_Been_Modified"), "0");
+
+    // Same name again: replaced, no question about overwriting.
+    set("knob1", -7.0f);
+    ASSERT_TRUE(manager().saveAction());
+    xml = juce::parseXML(file);
+    EXPECT_NEAR(xml->getChildByAttribute("id", "knob1")->getDoubleAttribute("value"), -7.0, 1e-6);
+    EXPECT_EQ(root.getChildFile("User").getNumberOfChildFiles(juce::File::findFiles), 1);
+}
+
+TEST_F(PresetFixture, SaveWithTheOfferedNameGoesToUserEvenForAFactoryPreset)
+{
+    const auto factory = root.getChildFile("Drums/Kick Punch.rcp");
+    factory.getParentDirectory().createDirectory();
+    set("knob2", 9.0f);
+    ASSERT_TRUE(manager().savePresetInternal(factory));
+    const auto factoryText = factory.loadFileAsString();
+
+    set("knob2", 3.0f);
+    answerSaveWith(juce::String("<keep>"));
+    ASSERT_TRUE(manager().saveAction());
+    EXPECT_EQ(offeredName, "Kick Punch");
+    EXPECT_TRUE(root.getChildFile("User/Kick Punch.rcp").existsAsFile());
+    EXPECT_EQ(factory.loadFileAsString(), factoryText);
+}
+
+TEST_F(PresetFixture, CancelEmptyAndOddNamesInTheSaveDialog)
+{
+    for (auto answer : { std::optional<juce::String>(), std::optional<juce::String>(juce::String()) })
+    {
+        answerSaveWith(answer);
+        EXPECT_FALSE(manager().saveAction());
+        EXPECT_FALSE(root.getChildFile("User").exists());
+        EXPECT_EQ(name(), "Default");
+    }
+
+    // Path separators cannot take the file out of the user folder.
+    answerSaveWith(juce::String("../../escape/me"));
+    ASSERT_TRUE(manager().saveAction());
+    const auto files = root.getChildFile("User").findChildFiles(juce::File::findFiles, false);
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(files[0].getParentDirectory(), root.getChildFile("User"));
+    EXPECT_FALSE(root.getParentDirectory().getChildFile("escape").exists());
+}
+
+TEST_F(PresetFixture, LoadingXmlRestoresValuesAndTheStoredNameEvenAfterARename)
+{
+    set("knob7", 35.0f);
+    set("TypeD power", 1.0f);
+    const auto original = root.getChildFile("Parallel.rcp");
+    ASSERT_TRUE(manager().savePresetInternal(original));
+    const auto saved = values();
+    const auto renamed = root.getChildFile("Renamed On Disk.rcp");
+    ASSERT_TRUE(original.moveFileTo(renamed));
+
+    set("knob7", 100.0f);
+    set("TypeD power", 0.0f);
+    tree().setProperty("Current_Selected_Preset", "Other", nullptr);
+    tree().setProperty("Preset_Has_Been_Modified", true, nullptr);
+
+    ASSERT_TRUE(manager().loadPreset(renamed));
+    EXPECT_EQ(values(), saved);
+    EXPECT_EQ(name(), "Parallel");
+    EXPECT_FALSE(manager().isModified());
+}
+
+TEST_F(PresetFixture, LoadingXmlWithoutThePropertiesLeavesNoName)
+{
+    const auto file = writeFile(root.getChildFile("Bare.rcp"),
+                                "<?xml version=\"1.0\"?>\n<VarnockV2>\n  <PARAM id=\"knob1\" value=\"2.5\"/>\n</VarnockV2>\n");
+    ASSERT_TRUE(manager().loadPreset(file));
+    EXPECT_EQ(name(), "");
+    EXPECT_FALSE(manager().isModified());
+    EXPECT_EQ(varnock::shownName(PresetNavigator(manager()).displayName()), "Init");
+    EXPECT_FLOAT_EQ(get("knob1"), 2.5f);
+}
+
+TEST_F(PresetFixture, LoadingABinaryStateRaisesTheOutputByTenDecibelsClamped)
+{
+    struct Case
+    {
+        float storedOutput, expectedOutput;
+    };
+    for (const auto& c : { Case{ -6.0f, 4.0f }, Case{ 5.0f, 12.0f } })
+    {
+        set("knob8", c.storedOutput);
+        set("knob2", 13.0f);
+        tree().setProperty("Current_Selected_Preset", "Binary One", nullptr);
+        juce::MemoryBlock state;
+        processor->getStateInformation(state);
+        const auto file = root.getChildFile("binary.rcp");
+        file.replaceWithData(state.getData(), state.getSize());
+
+        set("knob8", 0.0f);
+        set("knob2", 0.0f);
+        tree().setProperty("Current_Selected_Preset", "Something", nullptr);
+        ASSERT_TRUE(manager().loadPreset(file));
+        EXPECT_FLOAT_EQ(get("knob2"), 13.0f);
+        EXPECT_NEAR(get("knob8"), c.expectedOutput, 1e-4f);
+        EXPECT_EQ(name(), "Binary One");
+    }
+}
+
+TEST_F(PresetFixture, FilesThatAreNeitherFormChangeNothing)
+{
+    set("knob8", -3.0f);
+    set("knob1", 1.5f);
+    const auto before = values();
+    const auto nameBefore = name();
+
+    juce::MemoryBlock state;
+    processor->getStateInformation(state);
+    juce::Random random(4);
+    juce::MemoryBlock noise(300);
+    random.fillBitsRandomly(noise.getData(), noise.getSize());
+
+    const juce::File files[] = {
+        writeFile(root.getChildFile("text.rcp"), "this is neither XML nor a state"),
+        writeFile(root.getChildFile("empty.rcp"), ""),
+        [&] { auto f = root.getChildFile("noise.rcp"); f.replaceWithData(noise.getData(), noise.getSize()); return f; }(),
+        [&] { auto f = root.getChildFile("short.rcp"); f.replaceWithData(state.getData(), state.getSize() - 7); return f; }(),
+        root.getChildFile("missing.rcp"),
+    };
+    for (const auto& f : files)
+    {
+        EXPECT_FALSE(manager().loadPreset(f)) << f.getFileName();
+        EXPECT_EQ(values(), before) << f.getFileName();
+        EXPECT_EQ(name(), nameBefore) << f.getFileName();
+    }
+}
+
+TEST_F(PresetFixture, AMissingFileAsksForOneAndLoadsTheChoice)
+{
+    set("knob3", 222.0f);
+    const auto chosen = root.getChildFile("Chosen.rcp");
+    ASSERT_TRUE(manager().savePresetInternal(chosen));
+    set("knob3", 20.0f);
+
+    juce::String pattern;
+    manager().dialogs.choosePresetFile = [&](const juce::File& start, const juce::String& p)
+    {
+        EXPECT_EQ(start, root);
+        pattern = p;
+        return chosen;
+    };
+    ASSERT_TRUE(manager().loadPreset(juce::File()));
+    EXPECT_EQ(pattern, "*.rcp");
+    EXPECT_FLOAT_EQ(get("knob3"), 222.0f);
+
+    manager().dialogs.choosePresetFile = [](const juce::File&, const juce::String&) { return juce::File(); };
+    EXPECT_FALSE(manager().loadPreset(root.getChildFile("gone.rcp")));
+}
+
+TEST_F(PresetFixture, DeleteAsksThenRemovesTheFileAndClearsTheName)
+{
+    set("knob1", 3.3f);
+    root.getChildFile("User").createDirectory();
+    ASSERT_TRUE(manager().savePresetInternal(root.getChildFile("User/Doomed.rcp")));
+    const auto before = values();
+
+    juce::String asked;
+    manager().dialogs.confirmDelete = [&](const juce::String& n) { asked = n; return false; };
+    EXPECT_FALSE(manager().deleteAction());
+    EXPECT_EQ(asked, "Doomed");
+    EXPECT_TRUE(root.getChildFile("User/Doomed.rcp").existsAsFile());
+
+    manager().dialogs.confirmDelete = [](const juce::String&) { return true; };
+    ASSERT_TRUE(manager().deleteAction());
+    EXPECT_FALSE(root.getChildFile("User/Doomed.rcp").exists());
+    EXPECT_EQ(name(), "");
+    EXPECT_FALSE(manager().isModified());
+    EXPECT_EQ(values(), before);
+
+    // No current name: nothing to ask about.
+    asked = {};
+    manager().dialogs.confirmDelete = [&](const juce::String& n) { asked = n; return true; };
+    EXPECT_FALSE(manager().deleteAction());
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+//==============================================================================
+TEST(Favorites, ToggleTwiceRestoresTheFileAndWritesCrLf)
+{
+    juce::TemporaryFile tmp;
+    const auto root = tmp.getFile();
+    root.createDirectory();
+    const auto favFile = root.getChildFile("Favorites.txt");
+    favFile.replaceWithText("Drums/Kick.rcp\r\nUser/Bright.rcp\r\n");
+
+    FavoritesManager favs(root);
+    const auto original = favFile.loadFileAsString();
+    favs.toggleFavorite(root.getChildFile("Keys/Pad.rcp"));
+    EXPECT_EQ(favFile.loadFileAsString(), original + "Keys/Pad.rcp\r\n");
+    favs.toggleFavorite(root.getChildFile("Keys/Pad.rcp"));
+    EXPECT_EQ(favFile.loadFileAsString(), original);
+    root.deleteRecursively();
+}
+
+TEST(Favorites, MessyFilesLoadTrimmedDuplicatesGoTogetherAndCaseMatters)
+{
+    juce::TemporaryFile tmp;
+    const auto root = tmp.getFile();
+    root.createDirectory();
+    const auto favFile = root.getChildFile("Favorites.txt");
+    favFile.replaceWithData("  A.rcp \n\n\r\nDrums/Kick.rcp\rA.rcp\r\n   \n", 43);
+
+    FavoritesManager favs(root);
+    EXPECT_EQ(favs.getEntries(), juce::StringArray({ "A.rcp", "Drums/Kick.rcp", "A.rcp" }));
+    EXPECT_TRUE(favs.isFavorite(root.getChildFile("A.rcp")));
+    EXPECT_FALSE(favs.isFavorite(root.getChildFile("a.rcp")));
+    EXPECT_FALSE(favs.isFavorite(root.getChildFile("drums/Kick.rcp")));
+
+    favs.toggleFavorite(root.getChildFile("A.rcp")); // removes both copies
+    EXPECT_EQ(favFile.loadFileAsString(), "Drums/Kick.rcp\r\n");
+    favs.toggleFavorite(root.getChildFile("Drums/Kick.rcp"));
+    EXPECT_TRUE(favFile.existsAsFile());
+    EXPECT_EQ(favFile.getSize(), 0);
+    root.deleteRecursively();
+}
+
+TEST(Favorites, MissingOrFolderFileGivesAnEmptyList)
+{
+    juce::TemporaryFile tmp;
+    const auto root = tmp.getFile();
+    root.createDirectory();
+    EXPECT_TRUE(FavoritesManager(root).getEntries().isEmpty());
+    root.getChildFile("Favorites.txt").createDirectory();
+    EXPECT_TRUE(FavoritesManager(root).getEntries().isEmpty());
+    root.deleteRecursively();
+}
+
+//==============================================================================
+namespace
+{
+// root: A, b, Default; "user" (lower case) with Zed, alpha.RCP; "bass.v2" (dotted) with Sub;
+// Drums with Kick, snare; Keys with only a deeper folder Deep/Pad; and a favourites list that holds a
+// missing preset and one two levels deep.
+class CatalogueFixture : public PresetFixture
+{
+protected:
+    void SetUp() override
+    {
+        PresetFixture::SetUp();
+        for (const char* path : { "A.rcp", "b.rcp", "user/Zed.rcp", "user/alpha.RCP", "bass.v2/Sub.rcp", "Drums/Kick.rcp",
+                                  "Drums/snare.rcp", "Keys/Deep/Pad.rcp", "Drums/notes.txt" })
+        {
+            const auto f = root.getChildFile(path);
+            f.getParentDirectory().createDirectory();
+            manager().savePresetInternal(f);
+        }
+        root.getChildFile("Favorites.txt").replaceWithText("Drums/Kick.rcp\r\nMissing.rcp\r\nKeys/Deep/Pad.rcp\r\nA.rcp\r\n");
+        processor = std::make_unique<TessaroAudioProcessor>(root); // reads the favourites
+        tree().setProperty("Current_Selected_Preset", "Default", nullptr);
+    }
+
+    juce::StringArray flatNames()
+    {
+        juce::StringArray names;
+        for (const auto& f : PresetNavigator(manager()).flatList())
+            names.add(f.getRelativePathFrom(root));
+        return names;
+    }
+};
+} // namespace
+
+TEST_F(CatalogueFixture, FlatListOrder)
+{
+    EXPECT_EQ(flatNames(), juce::StringArray({ "A.rcp", "b.rcp", "Default.rcp", "user/alpha.RCP", "user/Zed.rcp",
+                                               "bass.v2/Sub.rcp", "Drums/Kick.rcp", "Drums/snare.rcp",
+                                               "Keys/Deep/Pad.rcp" }));
+}
+
+TEST_F(CatalogueFixture, CatalogueOrderAndAgreementWithTheFlatList)
+{
+    tree().setProperty("Current_Selected_Preset", "Kick", nullptr);
+    tree().setProperty("Preset_Has_Been_Modified", true, nullptr);
+    PresetNavigator nav(manager());
+    const auto scan = nav.scan();
+
+    juce::StringArray categories;
+    for (const auto& c : scan.catalogue)
+        categories.add(c.name + ":" + c.presetNames.joinIntoString(","));
+    EXPECT_EQ(categories, juce::StringArray({ "Favorites:Kick,Pad,A", "A:A", "b:b", "Default:Default", "user:alpha,Zed",
+                                              "bass:Sub", "Drums:Kick,snare", "Keys:Pad" }));
+
+    // Every entry's position loads exactly the file that was shown.
+    const auto flat = nav.flatList();
+    for (const auto& c : scan.catalogue)
+    {
+        ASSERT_EQ(c.presetNames.size(), c.presetIndices.size());
+        ASSERT_EQ(c.presetNames.size(), c.presetFiles.size());
+        for (int i = 0; i < c.presetIndices.size(); ++i)
+            EXPECT_EQ(flat[c.presetIndices[i]], c.presetFiles[i]) << c.name << " " << c.presetNames[i];
+    }
+    EXPECT_EQ(scan.currentIndex, flat.indexOf(root.getChildFile("Drums/Kick.rcp")));
+    EXPECT_EQ(nav.displayName(), "Kick*");
+
+    // A browser selection loads the preset at that position.
+    ASSERT_TRUE(nav.selectIndex(scan.catalogue[0].presetIndices[1]));
+    EXPECT_EQ(name(), "Pad");
+    EXPECT_FALSE(nav.selectIndex(flat.size()));
+    EXPECT_FALSE(nav.selectIndex(-1));
+}
+
+TEST_F(CatalogueFixture, PrevAndNextWrapAndStartAtTheEndsWhenNotFound)
+{
+    PresetNavigator nav(manager());
+    const auto flat = nav.flatList();
+    struct Case
+    {
+        const char* current;
+        int direction;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "A", -1, "Pad" },       { "Pad", +1, "A" },      { "Default", +1, "alpha" },
+        { "Default", -1, "b" },   { "Nope", +1, "A" },     { "Nope", -1, "Pad" },
+        { "", +1, "A" },
+    };
+    for (const auto& c : cases)
+    {
+        tree().setProperty("Current_Selected_Preset", c.current, nullptr);
+        ASSERT_TRUE(nav.step(c.direction)) << c.current;
+        EXPECT_EQ(name(), c.expected) << c.current << " " << c.direction;
+    }
+}
+
+TEST_F(CatalogueFixture, FavoriteButtonAndHeartFollowTheCurrentFile)
+{
+    PresetNavigator nav(manager());
+    tree().setProperty("Current_Selected_Preset", "snare", nullptr);
+    EXPECT_FALSE(nav.isCurrentFavorite());
+    ASSERT_TRUE(nav.toggleCurrentFavorite());
+    EXPECT_TRUE(nav.isCurrentFavorite());
+    EXPECT_TRUE(root.getChildFile("Favorites.txt").loadFileAsString().endsWith("Drums/snare.rcp\r\n"));
+
+    tree().setProperty("Current_Selected_Preset", "Nope", nullptr);
+    EXPECT_FALSE(nav.isCurrentFavorite());
+    EXPECT_FALSE(nav.toggleCurrentFavorite());
+    EXPECT_EQ(nav.getCurrentPresetIndex(), -1);
+    EXPECT_EQ(nav.getCurrentPresetFile(), juce::File());
+}
+
+TEST_F(CatalogueFixture, EmptyTreeAndEmptyUserFolder)
+{
+    const auto empty = root.getSiblingFile("Empty");
+    empty.createDirectory();
+    empty.getChildFile("User").createDirectory();
+    varnock::Catalogue catalogue;
+    int counter = 0, current = -1;
+    varnock::scanPresetDirectory(empty, ".rcp", nullptr, catalogue, counter, current, "x");
+    EXPECT_TRUE(catalogue.empty());
+    EXPECT_EQ(current, -1);
+    juce::Array<juce::File> flat;
+    varnock::collectAllPresets(empty, ".rcp", flat);
+    EXPECT_TRUE(flat.isEmpty());
+}
