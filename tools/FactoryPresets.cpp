@@ -50,7 +50,7 @@ const std::vector<FactoryPreset>& library()
         { "Vocals", "Vocal Leveler", { slow, { "knob2", 6.0f }, { "knob3", 90.0f }, { "knob5", 80.0f } } },
         { "Vocals", "Vocal Upfront", { typeII, { "knob1", -6.0f }, { "knob2", 9.0f }, { "knob3", 100.0f }, { "knob6", 18000.0f } } },
         { "Vocals", "Rap Vocal Smash", { typeII, { "knob2", 14.0f }, { "knob3", 120.0f }, { "knob7", 70.0f } } },
-        { "Vocals", "Telephone Vox", { typeIII, { "knob1", 4.0f }, { "knob2", 5.0f }, { "knob3", 400.0f }, { "knob4", 3500.0f }, { "knob5", 500.0f }, { "knob6", 3200.0f } } },
+        { "Vocals", "Telephone Vox", { typeII, { "autoGain", 0.0f }, { "knob1", 6.0f }, { "knob2", 5.0f }, { "knob3", 300.0f }, { "knob4", 3500.0f }, { "knob5", 350.0f }, { "knob6", 3200.0f } } },
         { "Vocals", "Backing Vox Tuck", { slow, { "knob2", 8.0f }, { "knob3", 150.0f }, { "knob6", 10000.0f } } },
         // Guitars
         { "Guitars", "Acoustic Sparkle Comp", { slow, { "knob2", 4.0f }, { "knob3", 100.0f } } },
