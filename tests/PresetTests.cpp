@@ -1,8 +1,10 @@
 #include "ProcessorHarness.h"
 
+#include "FailingWrites.h"
 #include "presets/PresetNavigator.h"
 
 #include <gtest/gtest.h>
+
 
 namespace
 {
@@ -128,6 +130,28 @@ TEST_F(PresetFixture, SaveActionWritesIntoUserAndReplacesWithoutAsking)
     xml = juce::parseXML(file);
     EXPECT_NEAR(xml->getChildByAttribute("id", "knob1")->getDoubleAttribute("value"), -7.0, 1e-6);
     EXPECT_EQ(root.getChildFile("User").getNumberOfChildFiles(juce::File::findFiles), 1);
+}
+
+TEST_F(PresetFixture, AFailedSaveLeavesTheOldPresetAndFavouritesIntact)
+{
+    const auto file = root.getChildFile("Keeper.rcp");
+    set("knob1", 5.0f);
+    ASSERT_TRUE(manager().savePresetInternal(file));
+    manager().favorites->toggleFavorite(file);
+    manager().favorites->toggleFavorite(root.getChildFile("Default.rcp"));
+    const auto presetBefore = file.loadFileAsString();
+    const auto favouritesBefore = root.getChildFile("Favorites.txt").loadFileAsString();
+
+    set("knob1", -5.0f);
+    {
+        FailingWrites diskFull;
+        EXPECT_FALSE(manager().savePresetInternal(file));
+        manager().favorites->toggleFavorite(root.getChildFile("Default.rcp"));
+    }
+    EXPECT_EQ(file.loadFileAsString(), presetBefore);
+    EXPECT_EQ(root.getChildFile("Favorites.txt").loadFileAsString(), favouritesBefore);
+    // No temporary files are left behind either.
+    EXPECT_EQ(root.findChildFiles(juce::File::findFiles, false, "*").size(), 3);
 }
 
 TEST_F(PresetFixture, SaveWithTheOfferedNameGoesToUserEvenForAFactoryPreset)

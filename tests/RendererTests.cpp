@@ -1,5 +1,6 @@
 #include "ProcessorHarness.h"
 
+#include "FailingWrites.h"
 #include "cli/RenderJob.h"
 
 #include <gtest/gtest.h>
@@ -213,6 +214,25 @@ TEST(Renderer, BadInputGivesOneLineNonZeroExitAndWritesNothing)
     }
     // The input survived the attempt to write over it.
     EXPECT_EQ(readAudio(s / "in.wav").getNumSamples(), 4800);
+}
+
+TEST(Renderer, AFullDiskLeavesNoOutputAndKeepsAnExistingOne)
+{
+    Scratch s;
+    writeWav(s / "in.wav", signals::noise(48000, 0.3f), 48000.0);
+    const auto previous = s / "previous.wav";
+    previous.replaceWithText("an earlier render");
+    ToolRun fresh, over;
+    {
+        FailingWrites diskFull;
+        fresh = runTool({ (s / "in.wav").getFullPathName(), (s / "new.wav").getFullPathName() });
+        over = runTool({ (s / "in.wav").getFullPathName(), previous.getFullPathName() });
+    }
+    EXPECT_EQ(fresh.exitCode, 1) << fresh.output;
+    EXPECT_EQ(over.exitCode, 1) << over.output;
+    EXPECT_FALSE((s / "new.wav").exists());
+    EXPECT_EQ(previous.loadFileAsString(), "an earlier render");
+    EXPECT_EQ(countFiles(s.dir), 2);
 }
 
 TEST(Renderer, MonoFlacAndSampleRatesRoundTrip)

@@ -363,6 +363,14 @@ Result run(const Options& options, const std::function<void(double)>& progress)
     }
 
     writer.reset(); // flushes and closes the file
+
+    // The last buffered write is not checked by the stream, so read the result back before it replaces
+    // anything: it must hold every frame.
+    {
+        std::unique_ptr<juce::AudioFormatReader> check(formats.createReaderFor(temp.getFile()));
+        if (check == nullptr || check->lengthInSamples != written)
+            return fail("writing \"" + options.output.getFullPathName() + "\" failed (disk full?)");
+    }
     if (!temp.overwriteTargetFileWithTemporary())
         return fail("cannot move the finished file to \"" + options.output.getFullPathName() + "\"");
 

@@ -1,5 +1,7 @@
 #include "presets/FavoritesManager.h"
 
+#include "presets/FileReplacement.h"
+
 FavoritesManager::FavoritesManager(const juce::File& root)
     : presetRoot(root), favoritesFile(root.getChildFile("Favorites.txt"))
 {
@@ -53,8 +55,8 @@ void FavoritesManager::saveFavorites()
 {
     juce::String text;
     for (const auto& entry : entries)
-        text << entry << "\n";
+        text << entry << "\r\n";
 
-    // Written beside the old file and moved over it, so a failed write never loses the list.
-    favoritesFile.replaceWithText(text, false, false, "\r\n");
+    // A failed write never loses or truncates the list on disk; the list in memory stays as it is.
+    varnock::replaceFileAtomically(favoritesFile, text);
 }

@@ -1,6 +1,7 @@
 #include "presets/ProcessorPresetManager.h"
 
 #include "engine/StateSerialisation.h"
+#include "presets/FileReplacement.h"
 #include "presets/PresetCatalogue.h"
 
 ProcessorPresetManager::ProcessorPresetManager(juce::AudioProcessor& p, juce::AudioProcessorValueTreeState& s,
@@ -45,9 +46,9 @@ bool ProcessorPresetManager::savePresetInternal(const juce::File& file)
     if (xml == nullptr)
         return false;
 
-    // The framework writes a temporary file and moves it over the old one, so an existing preset
+    // Replaces the file as a whole only once the new text is completely on disk, so an existing preset
     // survives a failed write.
-    return xml->writeTo(file, {});
+    return varnock::replaceFileAtomically(file, xml->toString());
 }
 
 bool ProcessorPresetManager::loadPreset(const juce::File& requested)
