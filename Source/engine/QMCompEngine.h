@@ -136,7 +136,8 @@ public:
         right *= inputGain;
 
         const T detector = s.sideChainEnabled ? std::abs(sideChain) : (std::abs(left) + std::abs(right)) * T(0.5);
-        const T levelDb = s.floorGain > detector ? s.floorDb : T(20) * std::log10(detector);
+        // 20 log10(d), through the natural logarithm, which the C library computes considerably faster.
+        const T levelDb = s.floorGain > detector ? s.floorDb : T(8.685889638065035) * std::log(detector);
 
         const T threshold = s.thresholdSmoother.step();
         const T ratio = s.ratioSmoother.step();
