@@ -49,13 +49,13 @@ TEST(Parameters, RangesStepsAndSkews)
     TessaroAudioProcessor p;
     for (int i = 0; i < 8; ++i)
     {
-        const auto& spec = parameterTable[(size_t)i];
+        const auto& row = parameterTable[(size_t)i];
         auto* f = dynamic_cast<juce::AudioParameterFloat*>(p.getParameters()[i]);
-        ASSERT_NE(f, nullptr) << spec.id;
-        EXPECT_FLOAT_EQ(f->range.start, spec.start) << spec.id;
-        EXPECT_FLOAT_EQ(f->range.end, spec.end) << spec.id;
-        EXPECT_FLOAT_EQ(f->range.interval, spec.step) << spec.id;
-        EXPECT_FLOAT_EQ(f->range.skew, spec.skew) << spec.id;
+        ASSERT_NE(f, nullptr) << row.id;
+        EXPECT_FLOAT_EQ(f->range.start, row.start) << row.id;
+        EXPECT_FLOAT_EQ(f->range.end, row.end) << row.id;
+        EXPECT_FLOAT_EQ(f->range.interval, row.step) << row.id;
+        EXPECT_FLOAT_EQ(f->range.skew, row.skew) << row.id;
     }
     // Skew 0.2 spends most of the travel on low frequencies: half-way is far below the arithmetic middle.
     auto* postLoCut = p.parameters->getParameter("knob5");

@@ -40,8 +40,8 @@ protected:
     std::vector<float> values()
     {
         std::vector<float> v;
-        for (const auto& spec : varnock::parameterTable)
-            v.push_back(get(spec.id));
+        for (const auto& row : varnock::parameterTable)
+            v.push_back(get(row.id));
         return v;
     }
 

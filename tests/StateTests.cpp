@@ -23,8 +23,8 @@ void setPlain(TessaroAudioProcessor& p, const char* id, float value)
 std::vector<float> allValues(TessaroAudioProcessor& p)
 {
     std::vector<float> values;
-    for (const auto& spec : varnock::parameterTable)
-        values.push_back(p.parameters->getRawParameterValue(spec.id)->load());
+    for (const auto& row : varnock::parameterTable)
+        values.push_back(p.parameters->getRawParameterValue(row.id)->load());
     return values;
 }
 
@@ -82,9 +82,9 @@ TEST(State, FreshTreeHasTheTypePropertiesAndSortedParamChildren)
         const auto child = tree.getChild(i);
         EXPECT_EQ(child.getType().toString(), "PARAM");
         EXPECT_EQ(child["id"].toString(), order[i]);
-        const auto* spec = std::find_if(varnock::parameterTable.begin(), varnock::parameterTable.end(),
+        const auto* row = std::find_if(varnock::parameterTable.begin(), varnock::parameterTable.end(),
                                         [&](const auto& s) { return juce::String(s.id) == order[i]; });
-        EXPECT_FLOAT_EQ((float)child["value"], spec->defaultValue) << order[i];
+        EXPECT_FLOAT_EQ((float)child["value"], row->defaultValue) << order[i];
     }
 }
 

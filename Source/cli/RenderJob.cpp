@@ -11,16 +11,16 @@ namespace
 juce::String validIds()
 {
     juce::StringArray ids;
-    for (const auto& spec : parameterTable)
-        ids.add(juce::String("\"") + spec.id + "\"");
+    for (const auto& row : parameterTable)
+        ids.add(juce::String("\"") + row.id + "\"");
     return ids.joinIntoString(", ");
 }
 
 const ParameterSpec* findSpec(const juce::String& id)
 {
-    for (const auto& spec : parameterTable)
-        if (id == spec.id)
-            return &spec;
+    for (const auto& row : parameterTable)
+        if (id == row.id)
+            return &row;
     return nullptr;
 }
 
@@ -39,17 +39,17 @@ std::optional<float> parseNumber(const juce::String& text)
 
 // A plain parameter value from the command line: a number in range; switches also take on/off,
 // OVX also its choice texts.
-std::optional<float> parseValue(const ParameterSpec& spec, const juce::String& text, juce::String& error)
+std::optional<float> parseValue(const ParameterSpec& row, const juce::String& text, juce::String& error)
 {
     const auto t = text.trim();
-    if (spec.kind == ParamKind::toggle)
+    if (row.kind == ParamKind::toggle)
     {
         if (t.equalsIgnoreCase("on") || t.equalsIgnoreCase("true"))
             return 1.0f;
         if (t.equalsIgnoreCase("off") || t.equalsIgnoreCase("false"))
             return 0.0f;
     }
-    if (spec.kind == ParamKind::choice)
+    if (row.kind == ParamKind::choice)
     {
         const auto index = makeOversamplingChoices().indexOf(t, true);
         if (index >= 0)
@@ -59,14 +59,14 @@ std::optional<float> parseValue(const ParameterSpec& spec, const juce::String& t
     const auto number = parseNumber(t);
     if (!number.has_value())
     {
-        error = "value \"" + text + "\" for " + spec.id + " is not a number";
+        error = "value \"" + text + "\" for " + row.id + " is not a number";
         return std::nullopt;
     }
-    const bool whole = spec.kind != ParamKind::floating;
-    if (*number < spec.start || *number > spec.end || (whole && *number != std::floor(*number)))
+    const bool whole = row.kind != ParamKind::floating;
+    if (*number < row.start || *number > row.end || (whole && *number != std::floor(*number)))
     {
-        error = "value " + text + " for " + spec.id + " is out of range (" + juce::String(spec.start) + " to "
-                + juce::String(spec.end) + (whole ? ", whole numbers" : "") + ")";
+        error = "value " + text + " for " + row.id + " is out of range (" + juce::String(row.start) + " to "
+                + juce::String(row.end) + (whole ? ", whole numbers" : "") + ")";
         return std::nullopt;
     }
     return number;
@@ -178,11 +178,11 @@ ParsedCommandLine parseCommandLine(const juce::StringArray& args)
                 return fail("--set needs ID=VALUE");
             const auto id = v.upToFirstOccurrenceOf("=", false, false).trim();
             const auto value = v.fromFirstOccurrenceOf("=", false, false);
-            const auto* spec = findSpec(id);
-            if (spec == nullptr)
+            const auto* row = findSpec(id);
+            if (row == nullptr)
                 return fail("unknown parameter id \"" + id + "\"; valid ids: " + validIds());
             juce::String error;
-            if (!parseValue(*spec, value, error).has_value())
+            if (!parseValue(*row, value, error).has_value())
                 return fail(error);
             result.options.settings.emplace_back(id, value);
         }
@@ -280,11 +280,11 @@ Result run(const Options& options, const std::function<void(double)>& progress)
     }
     for (const auto& [id, text] : options.settings)
     {
-        const auto* spec = findSpec(id);
+        const auto* row = findSpec(id);
         juce::String error;
-        const auto value = spec != nullptr ? parseValue(*spec, text, error) : std::nullopt;
+        const auto value = row != nullptr ? parseValue(*row, text, error) : std::nullopt;
         if (!value.has_value())
-            return fail(spec == nullptr ? "unknown parameter id \"" + id + "\"" : error);
+            return fail(row == nullptr ? "unknown parameter id \"" + id + "\"" : error);
         auto* param = processor.parameters->getParameter(id);
         param->setValueNotifyingHost(param->convertTo0to1(*value));
     }

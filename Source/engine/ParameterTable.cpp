@@ -5,30 +5,30 @@ namespace varnock
 
 juce::StringArray makeOversamplingChoices() { return { "off", "2x", "4x", "8x" }; }
 
-std::unique_ptr<juce::RangedAudioParameter> createParameter(const ParameterSpec& spec,
+std::unique_ptr<juce::RangedAudioParameter> createParameter(const ParameterSpec& row,
                                                             const juce::StringArray& osChoices)
 {
-    const juce::ParameterID id{ spec.id, 0 };
+    const juce::ParameterID id{ row.id, 0 };
 
-    switch (spec.kind)
+    switch (row.kind)
     {
     case ParamKind::floating:
         return std::make_unique<juce::AudioParameterFloat>(
-            id, spec.name, juce::NormalisableRange<float>(spec.start, spec.end, spec.step, spec.skew),
-            spec.defaultValue,
+            id, row.name, juce::NormalisableRange<float>(row.start, row.end, row.step, row.skew),
+            row.defaultValue,
             juce::AudioParameterFloatAttributes()
-                .withLabel(spec.label)
+                .withLabel(row.label)
                 .withCategory(juce::AudioProcessorParameter::genericParameter));
 
     case ParamKind::toggle:
         return std::make_unique<juce::AudioParameterBool>(
-            id, spec.name, spec.defaultValue > 0.5f,
-            juce::AudioParameterBoolAttributes().withLabel(spec.label).withCategory(
+            id, row.name, row.defaultValue > 0.5f,
+            juce::AudioParameterBoolAttributes().withLabel(row.label).withCategory(
                 juce::AudioProcessorParameter::genericParameter));
 
     case ParamKind::choice:
         return std::make_unique<juce::AudioParameterChoice>(
-            id, spec.name, osChoices, (int)spec.defaultValue,
+            id, row.name, osChoices, (int)row.defaultValue,
             juce::AudioParameterChoiceAttributes().withCategory(
                 juce::AudioProcessorParameter::genericParameter));
     }

@@ -74,7 +74,7 @@ inline juce::String paramId(ParamIndex index) { return parameterTable[(size_t)in
 juce::StringArray makeOversamplingChoices();
 
 // Builds the framework parameter object that a row describes. The choice row takes its texts from osChoices.
-std::unique_ptr<juce::RangedAudioParameter> createParameter(const ParameterSpec& spec,
+std::unique_ptr<juce::RangedAudioParameter> createParameter(const ParameterSpec& row,
                                                             const juce::StringArray& osChoices);
 
 } // namespace varnock

@@ -106,8 +106,8 @@ TessaroAudioProcessor::~TessaroAudioProcessor() = default;
 juce::AudioProcessorValueTreeState::ParameterLayout TessaroAudioProcessor::generateLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    for (const auto& spec : parameterTable)
-        layout.add(createParameter(spec, osChoices));
+    for (const auto& row : parameterTable)
+        layout.add(createParameter(row, osChoices));
     return layout;
 }
 
@@ -186,10 +186,10 @@ void TessaroAudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
     sideChainFilter.prepare({ sampleRate, (juce::uint32)preparedBlockSize, 1 });
     sideChainFilter.setMode(juce::dsp::LadderFilterMode::HPF24);
 
-    const juce::dsp::ProcessSpec spec{ sampleRate, (juce::uint32)preparedBlockSize, (juce::uint32)numChannels };
+    const juce::dsp::ProcessSpec processSpec{ sampleRate, (juce::uint32)preparedBlockSize, (juce::uint32)numChannels };
     for (auto* gain : { &driveGain, &outputGain, &dryGain, &wetGain })
     {
-        gain->prepare(spec);
+        gain->prepare(processSpec);
         gain->setRampDurationSeconds(gainRampSeconds);
     }
 

@@ -60,15 +60,15 @@ juce::AudioProcessorParameter* hostedParam(juce::AudioProcessor& hosted, int ind
 
 void setPlain(juce::AudioProcessor& hosted, int index, float plain)
 {
-    const auto& spec = varnock::parameterTable[(size_t)index];
+    const auto& row = varnock::parameterTable[(size_t)index];
     // An LV2 parameter carries its plain value between linear minimum and maximum; VST3 normalises
     // with the plug-in's own (skewed) ranges.
     const bool linear = dynamic_cast<juce::AudioPluginInstance&>(hosted).getPluginDescription().pluginFormatName == "LV2";
     float normalised = 0.0f;
-    if (spec.kind == varnock::ParamKind::floating && !linear)
-        normalised = juce::NormalisableRange<float>(spec.start, spec.end, spec.step, spec.skew).convertTo0to1(plain);
+    if (row.kind == varnock::ParamKind::floating && !linear)
+        normalised = juce::NormalisableRange<float>(row.start, row.end, row.step, row.skew).convertTo0to1(plain);
     else
-        normalised = (plain - spec.start) / (spec.end - spec.start);
+        normalised = (plain - row.start) / (row.end - row.start);
     hostedParam(hosted, index)->setValueNotifyingHost(normalised);
 }
 
@@ -131,14 +131,14 @@ TEST_P(HostedPlugin, ShowsItsNameAndSeventeenParametersInOrder)
             EXPECT_EQ(names[i], juce::String(varnock::parameterTable[(size_t)i].name)) << i;
     }
     // Every one of ours is there exactly once; the only extra is the wrapper's own host bypass.
-    for (const auto& spec : varnock::parameterTable)
+    for (const auto& row : varnock::parameterTable)
     {
-        const int first = names.indexOf(spec.name);
-        EXPECT_GE(first, 0) << spec.name;
-        EXPECT_EQ(names.indexOf(spec.name, false, first + 1), -1) << spec.name;
+        const int first = names.indexOf(row.name);
+        EXPECT_GE(first, 0) << row.name;
+        EXPECT_EQ(names.indexOf(row.name, false, first + 1), -1) << row.name;
     }
-    for (const auto& spec : varnock::parameterTable)
-        names.removeString(spec.name);
+    for (const auto& row : varnock::parameterTable)
+        names.removeString(row.name);
     EXPECT_LE(names.size(), 1) << names.joinIntoString(", ").toStdString();
 }
 
