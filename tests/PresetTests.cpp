@@ -73,13 +73,15 @@ TEST_F(PresetFixture, FirstStartCreatesTheRootAndTheDefaultPresetButNoFavourites
     EXPECT_FALSE(root.getChildFile("User").exists());
     EXPECT_EQ(name(), "Default");
     EXPECT_FALSE(manager().isModified());
+    const auto xml = juce::parseXML(root.getChildFile("Default.rcp"));
+    ASSERT_NE(xml, nullptr);
+    EXPECT_EQ(xml->getStringAttribute("Current_Selected_Preset"), "Default");
+    EXPECT_DOUBLE_EQ(xml->getChildByAttribute("id", "knob1")->getDoubleAttribute("value"), -11.0);
 
     // A second start leaves an existing default preset alone.
-    const auto written = root.getChildFile("Default.rcp").getLastModificationTime();
     root.getChildFile("Default.rcp").replaceWithText("<VarnockV2 Current_Selected_Preset=\"Mine\"/>");
     TessaroAudioProcessor again(root);
     EXPECT_TRUE(root.getChildFile("Default.rcp").loadFileAsString().contains("Mine"));
-    juce::ignoreUnused(written);
 }
 
 TEST_F(PresetFixture, PresetFileMatchesTheFormatByteForByte)

@@ -53,7 +53,9 @@ juce::AudioBuffer<float> ProcessorHarness::render(const juce::AudioBuffer<float>
 
 void ProcessorHarness::settle(double seconds)
 {
-    render(juce::AudioBuffer<float>(numChannels, (int)(seconds * rate)) /* silence */);
+    juce::AudioBuffer<float> silence(numChannels, (int)(seconds * rate));
+    silence.clear(); // a new buffer's contents are undefined
+    render(silence);
 }
 
 namespace signals

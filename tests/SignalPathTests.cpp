@@ -98,7 +98,7 @@ TEST(Mix, DryOnlyWhenOversampledIsDelayedByTheReportedLatencyAndFlat)
     {
         ProcessorHarness h(fs, 512);
         h.set({ { "os", (float)os }, { "knob7", 0.0f } });
-        h.render(juce::AudioBuffer<float>(2, 512));
+        h.render(signals::constant(512, 0.0f));
         const int latency = h.latency();
         EXPECT_GT(latency, 0) << os;
         EXPECT_EQ(latency, h.processor().latencyForIndex(os));
