@@ -266,3 +266,17 @@ TEST(Processing, BlocksLargerThanPreparedAndEmptyBlocksAreHandled)
     h.processBlock(empty);
     EXPECT_EQ(h.processor().outputLeft.peak.load(), 0.0f);
 }
+
+TEST(Processing, DenormalInputCountsAsZero)
+{
+    // Denormals are flushed inside the block, so they can neither slow the chain down nor come out.
+    for (float mix : { 0.0f, 100.0f })
+    {
+        ProcessorHarness h(fs, 256);
+        h.set("knob7", mix);
+        h.settle();
+        const auto out = h.render(constant(1024, 1.0e-40f));
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_EQ(out.getSample(0, i), 0.0f) << "mix " << mix << " sample " << i;
+    }
+}
