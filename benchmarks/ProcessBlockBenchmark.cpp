@@ -34,9 +34,10 @@ void runProcessBlock(benchmark::State& state, bool heavy)
     juce::Random random(7);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < source.getNumSamples(); ++i)
-            source.setSample(ch, i,
-                             0.3f * (2.0f * random.nextFloat() - 1.0f)
-                                 + 0.4f * (float)std::sin(2.0 * juce::MathConstants<double>::pi * 80.0 * i / sampleRate));
+            source.setSample(
+                ch, i,
+                0.3f * (2.0f * random.nextFloat() - 1.0f) +
+                    0.4f * (float)std::sin(2.0 * juce::MathConstants<double>::pi * 80.0 * i / sampleRate));
 
     juce::MidiBuffer midi;
     int offset = 0;
@@ -52,12 +53,19 @@ void runProcessBlock(benchmark::State& state, bool heavy)
     const double samples = (double)state.iterations() * blockSize;
     state.SetItemsProcessed((int64_t)samples);
     // Seconds of audio per second of processing time on one core, for this block.
-    state.counters["ns_per_sample"] = benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["x_realtime"] = benchmark::Counter(samples / sampleRate, benchmark::Counter::kIsRate);
 }
 
-void BM_ProcessBlockDefault(benchmark::State& state) { runProcessBlock(state, false); }
-void BM_ProcessBlockTypeIVSmash15(benchmark::State& state) { runProcessBlock(state, true); }
+void BM_ProcessBlockDefault(benchmark::State& state)
+{
+    runProcessBlock(state, false);
+}
+void BM_ProcessBlockTypeIVSmash15(benchmark::State& state)
+{
+    runProcessBlock(state, true);
+}
 } // namespace
 
 BENCHMARK(BM_ProcessBlockDefault)->ArgName("os")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);

@@ -55,7 +55,7 @@ TEST(Compressor, SilenceAndLowLevelsGiveNoReduction)
 {
     Fet c;
     prepareLikeTheProcessor(c, 48000.0f);
-    for (float x : { 0.0f, 0.05f })
+    for (float x : {0.0f, 0.05f})
     {
         float l = x, r = x;
         for (int i = 0; i < 1000; ++i)
@@ -71,7 +71,7 @@ TEST(Compressor, SilenceAndLowLevelsGiveNoReduction)
 
 TEST(Compressor, SmootherSnapsExactlyOntoItsTarget)
 {
-    Smoother s{ 1.0f, 0.0f, QMCompEngine::coefficientForTime(48000.0f, 20.0f), 0.0f };
+    Smoother s{1.0f, 0.0f, QMCompEngine::coefficientForTime(48000.0f, 20.0f), 0.0f};
     int steps = 0;
     while (s.current != s.target && steps < 1000000)
     {
@@ -89,7 +89,7 @@ TEST(Compressor, SmootherSnapsExactlyOntoItsTarget)
 TEST(Compressor, MonoIsStereoWithBothInputsEqual)
 {
     Fet mono, stereo;
-    for (auto* c : { &mono, &stereo })
+    for (auto* c : {&mono, &stereo})
     {
         prepareLikeTheProcessor(*c, 48000.0f);
         c->setInputGain(4.0f);
@@ -113,7 +113,7 @@ TEST(Compressor, SaturationOnlyActsWhileReducingGain)
     // With no reduction the saturation stage leaves samples alone; with 12 dB or more it is the pure
     // tanh-shaped term, which differs from plain gain reduction.
     Fet withSat, without;
-    for (auto* c : { &withSat, &without })
+    for (auto* c : {&withSat, &without})
         prepareLikeTheProcessor(*c, 48000.0f);
     without.setSaturation(0.0f);
 
@@ -148,17 +148,17 @@ TEST(Compressor, ProcessorSetsFastAndSlowModesFromSmash)
         bool sideChain;
     };
     const Case cases[] = {
-        { true, 0.0f, -1.0f, 0.0f, 0.02f, 50.0f, false },
-        { true, 10.0f, 19.0f, 10.0f / 96.0f, 0.02f, 50.0f, false },
-        { false, 0.0f, -1.0f, 0.0f, 0.54f, 225.0f, true },
-        { false, 25.0f, 24.0f, 25.0f / 1.5f, 0.54f, 225.0f, true },
+        {true, 0.0f, -1.0f, 0.0f, 0.02f, 50.0f, false},
+        {true, 10.0f, 19.0f, 10.0f / 96.0f, 0.02f, 50.0f, false},
+        {false, 0.0f, -1.0f, 0.0f, 0.54f, 225.0f, true},
+        {false, 25.0f, 24.0f, 25.0f / 1.5f, 0.54f, 225.0f, true},
     };
     for (const auto& c : cases)
     {
-        for (int os : { 0, 2 })
+        for (int os : {0, 2})
         {
             ProcessorHarness h(48000.0, 256);
-            h.set({ { "AttacK power", c.fast ? 1.0f : 0.0f }, { "knob2", c.smash }, { "os", (float)os } });
+            h.set({{"AttacK power", c.fast ? 1.0f : 0.0f}, {"knob2", c.smash}, {"os", (float)os}});
             juce::AudioBuffer<float> block(2, 256);
             block.clear();
             h.processBlock(block);
@@ -185,10 +185,10 @@ TEST(Compressor, SlowModeSideChainIsSilentAtSmashZeroAndWorksAboveIt)
         float smash;
         bool expectReduction;
     };
-    for (const auto& c : { Case{ 0.0f, false }, Case{ 10.0f, true } })
+    for (const auto& c : {Case{0.0f, false}, Case{10.0f, true}})
     {
         ProcessorHarness h(48000.0, 512);
-        h.set({ { "AttacK power", 0.0f }, { "knob2", c.smash }, { "knob1", 10.0f } });
+        h.set({{"AttacK power", 0.0f}, {"knob2", c.smash}, {"knob1", 10.0f}});
         h.render(signals::noise(24000, 0.9f));
         const float reduction = h.processor().compressor.getGainReductionDb();
         if (c.expectReduction)
@@ -204,7 +204,7 @@ TEST(Compressor, SlowSideChainIgnoresLowFrequencies)
     auto reductionFor = [](double frequency)
     {
         ProcessorHarness h(48000.0, 512);
-        h.set({ { "AttacK power", 0.0f }, { "knob2", 8.0f } });
+        h.set({{"AttacK power", 0.0f}, {"knob2", 8.0f}});
         h.render(signals::sine(frequency, 48000.0, 48000, 0.5f));
         return h.processor().compressor.getGainReductionDb();
     };

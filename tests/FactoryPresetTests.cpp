@@ -28,7 +28,7 @@ Level levelOf(const juce::AudioBuffer<float>& b)
             sum += (double)b.getSample(ch, i) * b.getSample(ch, i);
             peak = std::max(peak, (double)std::abs(b.getSample(ch, i)));
         }
-    return { signals::toDb(std::sqrt(sum / (b.getNumChannels() * b.getNumSamples()))), signals::toDb(peak) };
+    return {signals::toDb(std::sqrt(sum / (b.getNumChannels() * b.getNumSamples()))), signals::toDb(peak)};
 }
 } // namespace
 
@@ -49,13 +49,14 @@ TEST(FactoryPresets, LibraryHasSixCategoriesOfRealPresets)
         EXPECT_EQ(xml->getStringAttribute("Current_Selected_Preset"), f.getFileNameWithoutExtension());
         EXPECT_EQ(xml->getNumChildElements(), 17);
     }
-    EXPECT_EQ(categories, juce::StringArray({ "Bass", "Drums", "Guitars", "Keys", "Mix Bus", "Vocals" }));
+    EXPECT_EQ(categories, juce::StringArray({"Bass", "Drums", "Guitars", "Keys", "Mix Bus", "Vocals"}));
 }
 
 TEST(FactoryPresets, NoneClipsOrJumpsInLoudnessOnReferenceProgrammes)
 {
     const double rate = 48000.0;
-    const juce::AudioBuffer<float> programmes[] = { varnock::reference::drums(rate), varnock::reference::sustained(rate) };
+    const juce::AudioBuffer<float> programmes[] = {varnock::reference::drums(rate),
+                                                   varnock::reference::sustained(rate)};
 
     for (const auto& file : factoryPresets())
     {

@@ -5,8 +5,8 @@
 TEST(Meters, NeedleFollowsTheVuTable)
 {
     const std::pair<float, float> table[] = {
-        { 0.0f, 0.0f },     { -1.0f, 0.0f },    { -2.0f, 0.106f },  { -3.0f, 0.241f }, { -6.0f, 0.524f },
-        { -10.0f, 0.736f }, { -15.0f, 0.871f }, { -20.0f, 0.935f }, { -30.0f, 0.982f }, { -40.0f, 0.994f },
+        {0.0f, 0.0f},     {-1.0f, 0.0f},    {-2.0f, 0.106f},  {-3.0f, 0.241f},  {-6.0f, 0.524f},
+        {-10.0f, 0.736f}, {-15.0f, 0.871f}, {-20.0f, 0.935f}, {-30.0f, 0.982f}, {-40.0f, 0.994f},
     };
     for (const auto& [db, needle] : table)
         EXPECT_NEAR(varnock::needleFromGainReduction(db), needle, 0.0015f) << db;
@@ -26,11 +26,11 @@ TEST(Meters, AutoGainCompensation)
         float expected;
     };
     const Case cases[] = {
-        { 0.0f, -11.0f, 0.0f, 1.0f, true, 11.0f },  // defaults
-        { 0.0f, 10.0f, 25.0f, 1.0f, true, -20.0f }, // drive and full Smash
-        { 3.0f, 10.0f, 25.0f, 0.0f, true, 3.0f },   // fully dry: nothing to compensate
-        { 0.0f, 10.0f, 25.0f, 0.5f, true, -10.0f }, // scaled by the wet share
-        { -2.0f, 10.0f, 25.0f, 1.0f, false, -2.0f },
+        {0.0f, -11.0f, 0.0f, 1.0f, true, 11.0f},  // defaults
+        {0.0f, 10.0f, 25.0f, 1.0f, true, -20.0f}, // drive and full Smash
+        {3.0f, 10.0f, 25.0f, 0.0f, true, 3.0f},   // fully dry: nothing to compensate
+        {0.0f, 10.0f, 25.0f, 0.5f, true, -10.0f}, // scaled by the wet share
+        {-2.0f, 10.0f, 25.0f, 1.0f, false, -2.0f},
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ(varnock::compensatedOutputDb(c.output, c.drive, c.smash, c.wet, c.on), c.expected);
@@ -51,7 +51,7 @@ TEST(Meters, ProcessorPublishesPeaksEnvelopesAndNeedle)
     EXPECT_GT(p.outputLeft.envelope.load(), p.outputRight.envelope.load());
 
     // Hard compression moves the needle towards full scale; silence brings it back to rest.
-    h.set({ { "knob2", 20.0f }, { "knob1", 6.0f } });
+    h.set({{"knob2", 20.0f}, {"knob1", 6.0f}});
     h.render(signals::noise(24000, 0.9f));
     EXPECT_GT(p.gainReductionNeedle.load(), 0.8f);
     h.settle(3.0);

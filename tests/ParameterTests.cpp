@@ -8,11 +8,11 @@ TEST(Parameters, FreshProcessorHoldsTheDefaults)
 {
     TessaroAudioProcessor p;
     const std::pair<const char*, float> expected[] = {
-        { "knob1", -11.0f },      { "knob2", 0.0f },      { "knob3", 20.0f },      { "knob4", 20000.0f },
-        { "knob5", 20.0f },       { "knob6", 20000.0f },  { "knob7", 100.0f },     { "knob8", 0.0f },
-        { "AttacK power", 1.0f }, { "poweR power", 1.0f }, { "phasE power", 0.0f }, { "TypeA power", 1.0f },
-        { "TypeB power", 0.0f },  { "TypeC power", 0.0f }, { "TypeD power", 0.0f }, { "autoGain", 1.0f },
-        { "os", 0.0f },
+        {"knob1", -11.0f},      {"knob2", 0.0f},       {"knob3", 20.0f},      {"knob4", 20000.0f},
+        {"knob5", 20.0f},       {"knob6", 20000.0f},   {"knob7", 100.0f},     {"knob8", 0.0f},
+        {"AttacK power", 1.0f}, {"poweR power", 1.0f}, {"phasE power", 0.0f}, {"TypeA power", 1.0f},
+        {"TypeB power", 0.0f},  {"TypeC power", 0.0f}, {"TypeD power", 0.0f}, {"autoGain", 1.0f},
+        {"os", 0.0f},
     };
     for (const auto& [id, value] : expected)
         EXPECT_FLOAT_EQ(p.parameters->getRawParameterValue(id)->load(), value) << id;
@@ -24,14 +24,15 @@ TEST(Parameters, HostSeesSeventeenInTheFixedOrder)
     const auto& params = p.getParameters();
     ASSERT_EQ(params.size(), 17);
 
-    const char* ids[] = { "knob1",       "knob2",       "knob3",       "knob4",       "knob5",       "knob6",
-                          "knob7",       "knob8",       "AttacK power", "poweR power", "phasE power", "TypeA power",
-                          "TypeB power", "TypeC power", "TypeD power", "autoGain",    "os" };
-    const char* names[] = { "Crust (dB)",     "Smash",          "Pre LoCut (Hz)",   "Pre HiCut (Hz)",
-                            "Post LoCut (Hz)", "Post HiCut (Hz)", "Dry/Wet (%)",      "Output (dB)",
-                            "Attack Mode",    "Power",          "Phase Invert",     "Type I (Clean)",
-                            "Type II (Mild)", "Type III (Medium)", "Type IV (Heavy)", "Auto Gain",
-                            "Oversampling" };
+    const char* ids[] = {"knob1",       "knob2",       "knob3",       "knob4",        "knob5",
+                         "knob6",       "knob7",       "knob8",       "AttacK power", "poweR power",
+                         "phasE power", "TypeA power", "TypeB power", "TypeC power",  "TypeD power",
+                         "autoGain",    "os"};
+    const char* names[] = {
+        "Crust (dB)",      "Smash",          "Pre LoCut (Hz)", "Pre HiCut (Hz)",    "Post LoCut (Hz)",
+        "Post HiCut (Hz)", "Dry/Wet (%)",    "Output (dB)",    "Attack Mode",       "Power",
+        "Phase Invert",    "Type I (Clean)", "Type II (Mild)", "Type III (Medium)", "Type IV (Heavy)",
+        "Auto Gain",       "Oversampling"};
     for (int i = 0; i < 17; ++i)
     {
         auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*>(params[i]);
@@ -63,7 +64,7 @@ TEST(Parameters, RangesStepsAndSkews)
 
     auto* os = dynamic_cast<juce::AudioParameterChoice*>(p.parameters->getParameter("os"));
     ASSERT_NE(os, nullptr);
-    EXPECT_EQ(os->choices, juce::StringArray({ "off", "2x", "4x", "8x" }));
+    EXPECT_EQ(os->choices, juce::StringArray({"off", "2x", "4x", "8x"}));
     EXPECT_EQ(p.osChoices, os->choices);
     EXPECT_TRUE(os->isAutomatable());
 }
@@ -78,8 +79,8 @@ TEST(Parameters, ValueTextUsesTheDecimalsOfTheStep)
         const char* text;
     };
     const Case cases[] = {
-        { "knob1", -11.0f, "-11.0" }, { "knob2", 12.34567f, "12.3457" }, { "knob3", 120.0f, "120.0" },
-        { "knob7", 55.5f, "55.5" },   { "knob8", 0.0f, "0.0" },          { "os", 2.0f, "4x" },
+        {"knob1", -11.0f, "-11.0"}, {"knob2", 12.34567f, "12.3457"}, {"knob3", 120.0f, "120.0"},
+        {"knob7", 55.5f, "55.5"},   {"knob8", 0.0f, "0.0"},          {"os", 2.0f, "4x"},
     };
     for (const auto& c : cases)
     {

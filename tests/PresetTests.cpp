@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace
 {
 // A processor whose preset root is a fresh temporary folder.
@@ -174,7 +173,7 @@ TEST_F(PresetFixture, SaveWithTheOfferedNameGoesToUserEvenForAFactoryPreset)
 
 TEST_F(PresetFixture, CancelEmptyAndOddNamesInTheSaveDialog)
 {
-    for (auto answer : { std::optional<juce::String>(), std::optional<juce::String>(juce::String()) })
+    for (auto answer : {std::optional<juce::String>(), std::optional<juce::String>(juce::String())})
     {
         answerSaveWith(answer);
         EXPECT_FALSE(manager().saveAction());
@@ -214,8 +213,9 @@ TEST_F(PresetFixture, LoadingXmlRestoresValuesAndTheStoredNameEvenAfterARename)
 
 TEST_F(PresetFixture, LoadingXmlWithoutThePropertiesLeavesNoName)
 {
-    const auto file = writeFile(root.getChildFile("Bare.rcp"),
-                                "<?xml version=\"1.0\"?>\n<VarnockV2>\n  <PARAM id=\"knob1\" value=\"2.5\"/>\n</VarnockV2>\n");
+    const auto file = writeFile(
+        root.getChildFile("Bare.rcp"),
+        "<?xml version=\"1.0\"?>\n<VarnockV2>\n  <PARAM id=\"knob1\" value=\"2.5\"/>\n</VarnockV2>\n");
     ASSERT_TRUE(manager().loadPreset(file));
     EXPECT_EQ(name(), "");
     EXPECT_FALSE(manager().isModified());
@@ -229,7 +229,7 @@ TEST_F(PresetFixture, LoadingABinaryStateRaisesTheOutputByTenDecibelsClamped)
     {
         float storedOutput, expectedOutput;
     };
-    for (const auto& c : { Case{ -6.0f, 4.0f }, Case{ 5.0f, 12.0f } })
+    for (const auto& c : {Case{-6.0f, 4.0f}, Case{5.0f, 12.0f}})
     {
         set("knob8", c.storedOutput);
         set("knob2", 13.0f);
@@ -265,8 +265,18 @@ TEST_F(PresetFixture, FilesThatAreNeitherFormChangeNothing)
     const juce::File files[] = {
         writeFile(root.getChildFile("text.rcp"), "this is neither XML nor a state"),
         writeFile(root.getChildFile("empty.rcp"), ""),
-        [&] { auto f = root.getChildFile("noise.rcp"); f.replaceWithData(noise.getData(), noise.getSize()); return f; }(),
-        [&] { auto f = root.getChildFile("short.rcp"); f.replaceWithData(state.getData(), state.getSize() - 7); return f; }(),
+        [&]
+        {
+            auto f = root.getChildFile("noise.rcp");
+            f.replaceWithData(noise.getData(), noise.getSize());
+            return f;
+        }(),
+        [&]
+        {
+            auto f = root.getChildFile("short.rcp");
+            f.replaceWithData(state.getData(), state.getSize() - 7);
+            return f;
+        }(),
         root.getChildFile("missing.rcp"),
     };
     for (const auto& f : files)
@@ -307,7 +317,11 @@ TEST_F(PresetFixture, DeleteAsksThenRemovesTheFileAndClearsTheName)
     const auto before = values();
 
     juce::String asked;
-    manager().dialogs.confirmDelete = [&](const juce::String& n) { asked = n; return false; };
+    manager().dialogs.confirmDelete = [&](const juce::String& n)
+    {
+        asked = n;
+        return false;
+    };
     EXPECT_FALSE(manager().deleteAction());
     EXPECT_EQ(asked, "Doomed");
     EXPECT_TRUE(root.getChildFile("User/Doomed.rcp").existsAsFile());
@@ -321,7 +335,11 @@ TEST_F(PresetFixture, DeleteAsksThenRemovesTheFileAndClearsTheName)
 
     // No current name: nothing to ask about.
     asked = {};
-    manager().dialogs.confirmDelete = [&](const juce::String& n) { asked = n; return true; };
+    manager().dialogs.confirmDelete = [&](const juce::String& n)
+    {
+        asked = n;
+        return true;
+    };
     EXPECT_FALSE(manager().deleteAction());
     EXPECT_TRUE(asked.isEmpty());
 }
@@ -353,7 +371,7 @@ TEST(Favorites, MessyFilesLoadTrimmedDuplicatesGoTogetherAndCaseMatters)
     favFile.replaceWithData("  A.rcp \n\n\r\nDrums/Kick.rcp\rA.rcp\r\n   \n", 43);
 
     FavoritesManager favs(root);
-    EXPECT_EQ(favs.getEntries(), juce::StringArray({ "A.rcp", "Drums/Kick.rcp", "A.rcp" }));
+    EXPECT_EQ(favs.getEntries(), juce::StringArray({"A.rcp", "Drums/Kick.rcp", "A.rcp"}));
     EXPECT_TRUE(favs.isFavorite(root.getChildFile("A.rcp")));
     EXPECT_FALSE(favs.isFavorite(root.getChildFile("a.rcp")));
     EXPECT_FALSE(favs.isFavorite(root.getChildFile("drums/Kick.rcp")));
@@ -389,14 +407,15 @@ protected:
     void SetUp() override
     {
         PresetFixture::SetUp();
-        for (const char* path : { "A.rcp", "b.rcp", "user/Zed.rcp", "user/alpha.RCP", "bass.v2/Sub.rcp", "Drums/Kick.rcp",
-                                  "Drums/snare.rcp", "Keys/Deep/Pad.rcp", "Drums/notes.txt" })
+        for (const char* path : {"A.rcp", "b.rcp", "user/Zed.rcp", "user/alpha.RCP", "bass.v2/Sub.rcp",
+                                 "Drums/Kick.rcp", "Drums/snare.rcp", "Keys/Deep/Pad.rcp", "Drums/notes.txt"})
         {
             const auto f = root.getChildFile(path);
             f.getParentDirectory().createDirectory();
             manager().savePresetInternal(f);
         }
-        root.getChildFile("Favorites.txt").replaceWithText("Drums/Kick.rcp\r\nMissing.rcp\r\nKeys/Deep/Pad.rcp\r\nA.rcp\r\n");
+        root.getChildFile("Favorites.txt")
+            .replaceWithText("Drums/Kick.rcp\r\nMissing.rcp\r\nKeys/Deep/Pad.rcp\r\nA.rcp\r\n");
         processor = std::make_unique<TessaroAudioProcessor>(root); // reads the favourites
         tree().setProperty("Current_Selected_Preset", "Default", nullptr);
     }
@@ -413,9 +432,9 @@ protected:
 
 TEST_F(CatalogueFixture, FlatListOrder)
 {
-    EXPECT_EQ(flatNames(), juce::StringArray({ "A.rcp", "b.rcp", "Default.rcp", "user/alpha.RCP", "user/Zed.rcp",
-                                               "bass.v2/Sub.rcp", "Drums/Kick.rcp", "Drums/snare.rcp",
-                                               "Keys/Deep/Pad.rcp" }));
+    EXPECT_EQ(flatNames(), juce::StringArray({"A.rcp", "b.rcp", "Default.rcp", "user/alpha.RCP",
+                                              "user/Zed.rcp", "bass.v2/Sub.rcp", "Drums/Kick.rcp",
+                                              "Drums/snare.rcp", "Keys/Deep/Pad.rcp"}));
 }
 
 TEST_F(CatalogueFixture, CatalogueOrderAndAgreementWithTheFlatList)
@@ -428,8 +447,8 @@ TEST_F(CatalogueFixture, CatalogueOrderAndAgreementWithTheFlatList)
     juce::StringArray categories;
     for (const auto& c : scan.catalogue)
         categories.add(c.name + ":" + c.presetNames.joinIntoString(","));
-    EXPECT_EQ(categories, juce::StringArray({ "Favorites:Kick,Pad,A", "A:A", "b:b", "Default:Default", "user:alpha,Zed",
-                                              "bass:Sub", "Drums:Kick,snare", "Keys:Pad" }));
+    EXPECT_EQ(categories, juce::StringArray({"Favorites:Kick,Pad,A", "A:A", "b:b", "Default:Default",
+                                             "user:alpha,Zed", "bass:Sub", "Drums:Kick,snare", "Keys:Pad"}));
 
     // Every entry's position loads exactly the file that was shown.
     const auto flat = nav.flatList();
@@ -461,9 +480,9 @@ TEST_F(CatalogueFixture, PrevAndNextWrapAndStartAtTheEndsWhenNotFound)
         const char* expected;
     };
     const Case cases[] = {
-        { "A", -1, "Pad" },       { "Pad", +1, "A" },      { "Default", +1, "alpha" },
-        { "Default", -1, "b" },   { "Nope", +1, "A" },     { "Nope", -1, "Pad" },
-        { "", +1, "A" },
+        {"A", -1, "Pad"},     {"Pad", +1, "A"},  {"Default", +1, "alpha"},
+        {"Default", -1, "b"}, {"Nope", +1, "A"}, {"Nope", -1, "Pad"},
+        {"", +1, "A"},
     };
     for (const auto& c : cases)
     {

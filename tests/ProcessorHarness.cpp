@@ -3,7 +3,8 @@
 #include <cmath>
 
 ProcessorHarness::ProcessorHarness(double sampleRate, int blockSize, int channels)
-    : proc(std::make_unique<TessaroAudioProcessor>()), rate(sampleRate), block(blockSize), numChannels(channels)
+    : proc(std::make_unique<TessaroAudioProcessor>()), rate(sampleRate), block(blockSize),
+      numChannels(channels)
 {
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
@@ -29,9 +30,15 @@ void ProcessorHarness::set(std::initializer_list<std::pair<const char*, float>> 
         set(id, value);
 }
 
-float ProcessorHarness::get(const juce::String& id) const { return proc->parameters->getRawParameterValue(id)->load(); }
+float ProcessorHarness::get(const juce::String& id) const
+{
+    return proc->parameters->getRawParameterValue(id)->load();
+}
 
-void ProcessorHarness::processBlock(juce::AudioBuffer<float>& b) { proc->processBlock(b, midi); }
+void ProcessorHarness::processBlock(juce::AudioBuffer<float>& b)
+{
+    proc->processBlock(b, midi);
+}
 
 juce::AudioBuffer<float> ProcessorHarness::render(const juce::AudioBuffer<float>& input)
 {
@@ -65,7 +72,8 @@ juce::AudioBuffer<float> sine(double frequency, double sampleRate, int length, f
     juce::AudioBuffer<float> b(channels, length);
     for (int i = 0; i < length; ++i)
     {
-        const auto v = (float)(amplitude * std::sin(2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate));
+        const auto v =
+            (float)(amplitude * std::sin(2.0 * juce::MathConstants<double>::pi * frequency * i / sampleRate));
         for (int ch = 0; ch < channels; ++ch)
             b.setSample(ch, i, v);
     }
@@ -112,7 +120,10 @@ double peak(const juce::AudioBuffer<float>& b, int channel, int start, int lengt
     return b.getMagnitude(channel, start, length);
 }
 
-double toDb(double linear) { return 20.0 * std::log10(juce::jmax(1.0e-12, linear)); }
+double toDb(double linear)
+{
+    return 20.0 * std::log10(juce::jmax(1.0e-12, linear));
+}
 
 double toneAmplitude(const juce::AudioBuffer<float>& b, int channel, int start, int length, double frequency,
                      double sampleRate)

@@ -51,20 +51,20 @@ struct ToolRun
 
 ToolRun runTool(const juce::StringArray& args)
 {
-    juce::StringArray command{ VARNOCK_RENDER_PATH };
+    juce::StringArray command{VARNOCK_RENDER_PATH};
     command.addArray(args);
     juce::ChildProcess p;
     if (!p.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return { -1, "could not start" };
+        return {-1, "could not start"};
     const auto text = p.readAllProcessOutput();
     p.waitForProcessToFinish(60000);
-    return { (int)p.getExitCode(), text };
+    return {(int)p.getExitCode(), text};
 }
 
 int countFiles(const juce::File& dir)
 {
-    return dir.getNumberOfChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, "*")
-           + (int)dir.findChildFiles(juce::File::findFiles, false, ".*").size();
+    return dir.getNumberOfChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, "*") +
+           (int)dir.findChildFiles(juce::File::findFiles, false, ".*").size();
 }
 } // namespace
 
@@ -80,8 +80,8 @@ TEST(Renderer, ImpulseLandsWhereItWasAtEveryFactorWithMixZero)
     for (int os = 0; os < 4; ++os)
     {
         const auto out = s / "out.wav";
-        const auto run = runTool({ in.getFullPathName(), out.getFullPathName(), "--set", "knob7=0", "--set",
-                                   "os=" + juce::String(os), "--bits", "32f" });
+        const auto run = runTool({in.getFullPathName(), out.getFullPathName(), "--set", "knob7=0", "--set",
+                                  "os=" + juce::String(os), "--bits", "32f"});
         ASSERT_EQ(run.exitCode, 0) << run.output;
         const auto rendered = readAudio(out);
         ASSERT_EQ(rendered.getNumSamples(), 4800) << "os " << os;
@@ -109,15 +109,15 @@ TEST(Renderer, OutputMatchesTheProcessorRunInProcess)
     const auto input = signals::noise(30000, 0.4f, 2, 21);
     writeWav(s / "in.wav", input, rate);
 
-    const auto run = runTool({ (s / "in.wav").getFullPathName(), (s / "out.wav").getFullPathName(), "--set",
-                               "knob1=2", "--set", "knob2=11", "--set", "TypeB power=1", "--set", "os=2", "--set",
-                               "knob5=60", "--block", "300", "--bits", "32f" });
+    const auto run = runTool({(s / "in.wav").getFullPathName(), (s / "out.wav").getFullPathName(), "--set",
+                              "knob1=2", "--set", "knob2=11", "--set", "TypeB power=1", "--set", "os=2",
+                              "--set", "knob5=60", "--block", "300", "--bits", "32f"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.output.contains("in.wav -> out.wav")) << run.output;
     const auto rendered = readAudio(s / "out.wav");
 
     ProcessorHarness h(rate, 300);
-    h.set({ { "knob1", 2.0f }, { "knob2", 11.0f }, { "TypeB power", 1.0f }, { "os", 2.0f }, { "knob5", 60.0f } });
+    h.set({{"knob1", 2.0f}, {"knob2", 11.0f}, {"TypeB power", 1.0f}, {"os", 2.0f}, {"knob5", 60.0f}});
     const int preRollBlocks = (int)std::ceil(varnock::render::preRollSeconds * rate / 300.0);
     juce::AudioBuffer<float> silence(2, 300);
     for (int i = 0; i < preRollBlocks; ++i)
@@ -152,8 +152,8 @@ TEST(Renderer, PresetFileIsLoadedBeforeTheSettings)
 
     auto levelWith = [&](juce::StringArray extra)
     {
-        juce::StringArray args{ (s / "in.wav").getFullPathName(), (s / "out.wav").getFullPathName(), "--preset",
-                                (s / "quiet.rcp").getFullPathName() };
+        juce::StringArray args{(s / "in.wav").getFullPathName(), (s / "out.wav").getFullPathName(),
+                               "--preset", (s / "quiet.rcp").getFullPathName()};
         args.addArray(extra);
         const auto run = runTool(args);
         EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -161,7 +161,7 @@ TEST(Renderer, PresetFileIsLoadedBeforeTheSettings)
         return signals::toDb(signals::rms(b, 0, 4800, 4800) / (0.3 / std::sqrt(2.0)));
     };
     EXPECT_NEAR(levelWith({}), -12.0, 0.05);
-    EXPECT_NEAR(levelWith({ "--set", "knob8=-6" }), -6.0, 0.05);
+    EXPECT_NEAR(levelWith({"--set", "knob8=-6"}), -6.0, 0.05);
 }
 
 TEST(Renderer, BadInputGivesOneLineNonZeroExitAndWritesNothing)
@@ -185,22 +185,25 @@ TEST(Renderer, BadInputGivesOneLineNonZeroExitAndWritesNothing)
         const char* mentions;
     };
     const Case cases[] = {
-        { "missing input", { (s / "nope.wav").getFullPathName(), out }, 1, "does not exist" },
-        { "unreadable input", { (s / "text.wav").getFullPathName(), out }, 1, "cannot read" },
-        { "too many channels", { (s / "quad.wav").getFullPathName(), out }, 1, "only mono and stereo" },
-        { "unknown format out", { in, (s / "out.mp3").getFullPathName() }, 1, ".wav or .flac" },
-        { "unknown id", { in, out, "--set", "knob9=1" }, 2, "\"knob1\", \"knob2\"" },
-        { "not a number", { in, out, "--set", "knob1=loud" }, 2, "not a number" },
-        { "out of range", { in, out, "--set", "knob8=13" }, 2, "out of range" },
-        { "switch not whole", { in, out, "--set", "phasE power=0.5" }, 2, "out of range" },
-        { "output is input", { in, in }, 1, "must not be the input" },
-        { "unwritable output", { in, (s / "blocker").getChildFile("out.wav").getFullPathName() }, 1, "cannot write" },
-        { "missing preset", { in, out, "--preset", (s / "none.rcp").getFullPathName() }, 1, "does not exist" },
-        { "garbage preset", { in, out, "--preset", (s / "garbage.rcp").getFullPathName() }, 1, "not a preset" },
-        { "bad bits", { in, out, "--bits", "12" }, 2, "16, 24 or 32f" },
-        { "float flac", { in, (s / "out.flac").getFullPathName(), "--bits", "32f" }, 1, "needs a .wav" },
-        { "bad block", { in, out, "--block", "0" }, 2, "block size" },
-        { "one file", { in }, 2, "need an input and an output" },
+        {"missing input", {(s / "nope.wav").getFullPathName(), out}, 1, "does not exist"},
+        {"unreadable input", {(s / "text.wav").getFullPathName(), out}, 1, "cannot read"},
+        {"too many channels", {(s / "quad.wav").getFullPathName(), out}, 1, "only mono and stereo"},
+        {"unknown format out", {in, (s / "out.mp3").getFullPathName()}, 1, ".wav or .flac"},
+        {"unknown id", {in, out, "--set", "knob9=1"}, 2, "\"knob1\", \"knob2\""},
+        {"not a number", {in, out, "--set", "knob1=loud"}, 2, "not a number"},
+        {"out of range", {in, out, "--set", "knob8=13"}, 2, "out of range"},
+        {"switch not whole", {in, out, "--set", "phasE power=0.5"}, 2, "out of range"},
+        {"output is input", {in, in}, 1, "must not be the input"},
+        {"unwritable output",
+         {in, (s / "blocker").getChildFile("out.wav").getFullPathName()},
+         1,
+         "cannot write"},
+        {"missing preset", {in, out, "--preset", (s / "none.rcp").getFullPathName()}, 1, "does not exist"},
+        {"garbage preset", {in, out, "--preset", (s / "garbage.rcp").getFullPathName()}, 1, "not a preset"},
+        {"bad bits", {in, out, "--bits", "12"}, 2, "16, 24 or 32f"},
+        {"float flac", {in, (s / "out.flac").getFullPathName(), "--bits", "32f"}, 1, "needs a .wav"},
+        {"bad block", {in, out, "--block", "0"}, 2, "block size"},
+        {"one file", {in}, 2, "need an input and an output"},
     };
 
     const int filesBefore = countFiles(s.dir);
@@ -225,8 +228,8 @@ TEST(Renderer, AFullDiskLeavesNoOutputAndKeepsAnExistingOne)
     ToolRun fresh, over;
     {
         FailingWrites diskFull;
-        fresh = runTool({ (s / "in.wav").getFullPathName(), (s / "new.wav").getFullPathName() });
-        over = runTool({ (s / "in.wav").getFullPathName(), previous.getFullPathName() });
+        fresh = runTool({(s / "in.wav").getFullPathName(), (s / "new.wav").getFullPathName()});
+        over = runTool({(s / "in.wav").getFullPathName(), previous.getFullPathName()});
     }
     EXPECT_EQ(fresh.exitCode, 1) << fresh.output;
     EXPECT_EQ(over.exitCode, 1) << over.output;
@@ -239,8 +242,8 @@ TEST(Renderer, MonoFlacAndSampleRatesRoundTrip)
 {
     Scratch s;
     writeWav(s / "mono.wav", signals::sine(300.0, 96000.0, 9600, 0.2f, 1), 96000.0, 24);
-    const auto run = runTool({ (s / "mono.wav").getFullPathName(), (s / "mono.flac").getFullPathName(), "--bits",
-                               "16", "--no-latency-trim", "--set", "os=8x" });
+    const auto run = runTool({(s / "mono.wav").getFullPathName(), (s / "mono.flac").getFullPathName(),
+                              "--bits", "16", "--no-latency-trim", "--set", "os=8x"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.output.contains("(kept)"));
     double rate = 0;

@@ -14,16 +14,14 @@ TEST(Saturation, CurvesMatchTheirFormulasAndCeilings)
         float x, expected;
     };
     const Case cases[] = {
-        { SaturationType::clean, 0.7f, 0.7f },
-        { SaturationType::clean, -3.0f, -3.0f },
-        { SaturationType::mild, 1.0f, 0.7048327f },    // 2/pi * atan(2)
-        { SaturationType::mild, -1.0f, -0.7048327f },  // odd symmetry
-        { SaturationType::medium, 1.0f, 0.4371670f },  // 1/pi * atan(5)
-        { SaturationType::heavy, 1.0f, 0.2341372f },   // 0.5/pi * atan(10)
-        { SaturationType::mild, 1.0e6f, 1.0f },        // ceilings
-        { SaturationType::medium, 1.0e6f, 0.5f },
-        { SaturationType::heavy, -1.0e6f, -0.25f },
-        { SaturationType::heavy, 0.0f, 0.0f },         // no offset
+        {SaturationType::clean, 0.7f, 0.7f},        {SaturationType::clean, -3.0f, -3.0f},
+        {SaturationType::mild, 1.0f, 0.7048327f},   // 2/pi * atan(2)
+        {SaturationType::mild, -1.0f, -0.7048327f}, // odd symmetry
+        {SaturationType::medium, 1.0f, 0.4371670f}, // 1/pi * atan(5)
+        {SaturationType::heavy, 1.0f, 0.2341372f},  // 0.5/pi * atan(10)
+        {SaturationType::mild, 1.0e6f, 1.0f},       // ceilings
+        {SaturationType::medium, 1.0e6f, 0.5f},     {SaturationType::heavy, -1.0e6f, -0.25f},
+        {SaturationType::heavy, 0.0f, 0.0f}, // no offset
     };
     for (const auto& c : cases)
         EXPECT_NEAR(varnock::saturate(c.type, c.x), c.expected, 2.0e-6f) << (int)c.type << " x=" << c.x;
@@ -43,9 +41,9 @@ TEST(Saturation, TypeIIThenIIIThenIVWinsAndTypeIIsNeverRead)
         SaturationType expected;
     };
     const Case cases[] = {
-        { false, false, false, SaturationType::clean }, { true, true, true, SaturationType::mild },
-        { false, true, true, SaturationType::medium },  { false, false, true, SaturationType::heavy },
-        { true, false, true, SaturationType::mild },
+        {false, false, false, SaturationType::clean}, {true, true, true, SaturationType::mild},
+        {false, true, true, SaturationType::medium},  {false, false, true, SaturationType::heavy},
+        {true, false, true, SaturationType::mild},
     };
     for (const auto& c : cases)
         EXPECT_EQ(varnock::selectSaturation(c.b, c.c, c.d), c.expected) << c.b << c.c << c.d;
@@ -54,14 +52,14 @@ TEST(Saturation, TypeIIThenIIIThenIVWinsAndTypeIIsNeverRead)
     auto renderWith = [](std::initializer_list<std::pair<const char*, float>> types)
     {
         ProcessorHarness h(48000.0, 512);
-        h.set({ { "knob1", 6.0f }, { "autoGain", 0.0f } });
+        h.set({{"knob1", 6.0f}, {"autoGain", 0.0f}});
         h.set(types);
         return h.render(sine(200.0, 48000.0, 8192, 0.8f));
     };
     const auto clean = renderWith({});
-    const auto typeAOff = renderWith({ { "TypeA power", 0.0f } });
-    const auto typeC = renderWith({ { "TypeC power", 1.0f }, { "TypeA power", 0.0f } });
-    const auto typeAC = renderWith({ { "TypeC power", 1.0f } });
+    const auto typeAOff = renderWith({{"TypeA power", 0.0f}});
+    const auto typeC = renderWith({{"TypeC power", 1.0f}, {"TypeA power", 0.0f}});
+    const auto typeAC = renderWith({{"TypeC power", 1.0f}});
     for (int i = 0; i < clean.getNumSamples(); ++i)
     {
         ASSERT_EQ(clean.getSample(0, i), typeAOff.getSample(0, i));
@@ -69,16 +67,17 @@ TEST(Saturation, TypeIIThenIIIThenIVWinsAndTypeIIsNeverRead)
     }
     float largestDifference = 0.0f;
     for (int i = 0; i < clean.getNumSamples(); ++i)
-        largestDifference = std::max(largestDifference, std::abs(clean.getSample(0, i) - typeC.getSample(0, i)));
+        largestDifference =
+            std::max(largestDifference, std::abs(clean.getSample(0, i) - typeC.getSample(0, i)));
     EXPECT_GT(largestDifference, 0.01f);
 }
 
 TEST(CutFilters, FirstOrderDesignsAreThreeDecibelsDownAtTheCutoff)
 {
     const double fs = 48000.0;
-    for (float cutoff : { 100.0f, 1000.0f, 5000.0f })
+    for (float cutoff : {100.0f, 1000.0f, 5000.0f})
     {
-        for (bool lowPass : { true, false })
+        for (bool lowPass : {true, false})
         {
             FirstOrderFilter f;
             if (lowPass)
@@ -106,10 +105,10 @@ TEST(CutFilters, SwitchOffAtTheirThresholds)
         float openValue, bypassedValue, runningValue;
     };
     const Case cases[] = {
-        { "knob4", 20000.0f, 19999.0f, 19998.9f },
-        { "knob3", 20.0f, 20.1f, 20.2f },
-        { "knob6", 20000.0f, 19999.0f, 19998.9f },
-        { "knob5", 20.0f, 20.1f, 20.2f },
+        {"knob4", 20000.0f, 19999.0f, 19998.9f},
+        {"knob3", 20.0f, 20.1f, 20.2f},
+        {"knob6", 20000.0f, 19999.0f, 19998.9f},
+        {"knob5", 20.0f, 20.1f, 20.2f},
     };
     const auto input = noise(4096, 0.3f);
     auto renderWith = [&](const char* id, float value)
@@ -140,7 +139,7 @@ TEST(CutFilters, ResponseInTheChainIsTheSameAtEveryOversamplingFactor)
     for (int os = 0; os < 4; ++os)
     {
         ProcessorHarness h(fs, 512);
-        h.set({ { "os", (float)os }, { "knob4", 4000.0f }, { "autoGain", 0.0f }, { "knob1", 0.0f } });
+        h.set({{"os", (float)os}, {"knob4", 4000.0f}, {"autoGain", 0.0f}, {"knob1", 0.0f}});
         const int length = 24000;
         const auto out = h.render(sine(4000.0, fs, length, 0.05f));
         const auto reference = 0.05 * std::pow(10.0, -1.0 / 20.0); // the compressor's -1 dB input trim

@@ -20,13 +20,13 @@ void expectIdentical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<
 // Something that exercises every stage: drive, both filter pairs, saturation and the compressor.
 void setBusySettings(ProcessorHarness& h)
 {
-    h.set({ { "knob1", 4.0f },
-            { "knob2", 12.0f },
-            { "knob3", 80.0f },
-            { "knob4", 12000.0f },
-            { "knob5", 40.0f },
-            { "knob6", 15000.0f },
-            { "TypeC power", 1.0f } });
+    h.set({{"knob1", 4.0f},
+           {"knob2", 12.0f},
+           {"knob3", 80.0f},
+           {"knob4", 12000.0f},
+           {"knob5", 40.0f},
+           {"knob6", 15000.0f},
+           {"TypeC power", 1.0f}});
 }
 } // namespace
 
@@ -46,7 +46,7 @@ TEST(PowerSwitch, OffPassesAudioThroughBitExactAndParksTheMeters)
 
         auto& p = h.processor();
         EXPECT_EQ(p.gainReductionNeedle.load(), 1.0f);
-        for (auto* level : { &p.outputLeft, &p.outputRight })
+        for (auto* level : {&p.outputLeft, &p.outputRight})
         {
             EXPECT_EQ(level->peak.load(), 0.0f);
             EXPECT_EQ(level->envelope.load(), 0.0f);
@@ -58,10 +58,10 @@ TEST(PowerSwitch, OffPassesAudioThroughBitExactAndParksTheMeters)
 
 TEST(PowerSwitch, OnAgainResumesFromTheStateItWasLeftIn)
 {
-    for (int os : { 0, 2 })
+    for (int os : {0, 2})
     {
         ProcessorHarness interrupted(fs, 256), continuous(fs, 256);
-        for (auto* h : { &interrupted, &continuous })
+        for (auto* h : {&interrupted, &continuous})
         {
             setBusySettings(*h);
             h->set("os", (float)os);
@@ -81,7 +81,7 @@ TEST(Mix, DryOnlyAtHostRateIsTheInputTimesTheOutputGain)
 {
     ProcessorHarness h(fs, 512);
     setBusySettings(h);
-    h.set({ { "knob7", 0.0f }, { "knob8", 6.0f }, { "phasE power", 1.0f } });
+    h.set({{"knob7", 0.0f}, {"knob8", 6.0f}, {"phasE power", 1.0f}});
     h.settle();
 
     const auto input = noise(4096, 0.5f);
@@ -97,16 +97,16 @@ TEST(Mix, DryOnlyWhenOversampledIsDelayedByTheReportedLatencyAndFlat)
     for (int os = 1; os < 4; ++os)
     {
         ProcessorHarness h(fs, 512);
-        h.set({ { "os", (float)os }, { "knob7", 0.0f } });
+        h.set({{"os", (float)os}, {"knob7", 0.0f}});
         h.render(signals::constant(512, 0.0f));
         const int latency = h.latency();
         EXPECT_GT(latency, 0) << os;
         EXPECT_EQ(latency, h.processor().latencyForIndex(os));
 
-        for (double f : { 100.0, 1000.0, 5000.0, 10000.0, 15000.0 })
+        for (double f : {100.0, 1000.0, 5000.0, 10000.0, 15000.0})
         {
             ProcessorHarness run(fs, 512);
-            run.set({ { "os", (float)os }, { "knob7", 0.0f } });
+            run.set({{"os", (float)os}, {"knob7", 0.0f}});
             const int length = 24000;
             const auto out = run.render(sine(f, fs, length, 0.5f));
             const double level = toneAmplitude(out, 0, length / 2, length / 2, f, fs);
@@ -125,17 +125,18 @@ TEST(Mix, HalfWetWithALinearWetPathShowsNoCombFiltering)
     for (int os = 0; os < 4; ++os)
     {
         std::vector<double> levels;
-        for (double f : { 100.0, 1000.0, 4000.0, 8000.0, 12000.0, 16000.0 })
+        for (double f : {100.0, 1000.0, 4000.0, 8000.0, 12000.0, 16000.0})
         {
             ProcessorHarness h(fs, 512);
-            h.set({ { "os", (float)os }, { "knob7", 50.0f }, { "autoGain", 0.0f }, { "knob1", 0.0f } });
+            h.set({{"os", (float)os}, {"knob7", 50.0f}, {"autoGain", 0.0f}, {"knob1", 0.0f}});
             const int length = 24000;
             const auto out = h.render(sine(f, fs, length, 0.05f));
             levels.push_back(toDb(toneAmplitude(out, 0, length / 2, length / 2, f, fs) / 0.05));
         }
         for (double level : levels)
             EXPECT_NEAR(level, levels.front(), 0.1) << "os " << os;
-        // The compressor's -1 dB input gain at SMASH 0 makes the half-and-half sum a little quieter than unity.
+        // The compressor's -1 dB input gain at SMASH 0 makes the half-and-half sum a little quieter than
+        // unity.
         EXPECT_NEAR(levels.front(), toDb(0.5 + 0.5 * std::pow(10.0, -1.0 / 20.0)), 0.05) << "os " << os;
     }
 }
@@ -147,15 +148,15 @@ TEST(Phase, InvertsOnlyTheWetSignal)
         float mix;
         float sign; // output with phase on = sign * output with phase off
     };
-    for (const auto& c : { Case{ 0.0f, 1.0f }, Case{ 100.0f, -1.0f } })
+    for (const auto& c : {Case{0.0f, 1.0f}, Case{100.0f, -1.0f}})
     {
-        for (int os : { 0, 3 })
+        for (int os : {0, 3})
         {
             ProcessorHarness normal(fs, 512), inverted(fs, 512);
-            for (auto* h : { &normal, &inverted })
+            for (auto* h : {&normal, &inverted})
             {
                 setBusySettings(*h);
-                h->set({ { "knob7", c.mix }, { "os", (float)os } });
+                h->set({{"knob7", c.mix}, {"os", (float)os}});
             }
             inverted.set("phasE power", 1.0f);
             const auto input = noise(6000, 0.4f);
@@ -173,9 +174,12 @@ TEST(Layouts, MonoAndStereoAreAcceptedOthersRejected)
         bool accepted;
     };
     const Case cases[] = {
-        { Set::mono(), Set::mono(), true },          { Set::stereo(), Set::stereo(), true },
-        { Set::stereo(), Set::mono(), false },       { Set::mono(), Set::stereo(), false },
-        { Set::create5point1(), Set::create5point1(), false }, { Set::disabled(), Set::stereo(), false },
+        {Set::mono(), Set::mono(), true},
+        {Set::stereo(), Set::stereo(), true},
+        {Set::stereo(), Set::mono(), false},
+        {Set::mono(), Set::stereo(), false},
+        {Set::create5point1(), Set::create5point1(), false},
+        {Set::disabled(), Set::stereo(), false},
     };
     TessaroAudioProcessor p;
     for (const auto& c : cases)
@@ -195,13 +199,13 @@ TEST(Layouts, MonoAndStereoAreAcceptedOthersRejected)
 TEST(Layouts, MonoRunsTheFullChainOnChannelZero)
 {
     // With both stereo channels equal, the stereo chain's left output is exactly the mono chain's output.
-    for (bool fast : { true, false })
+    for (bool fast : {true, false})
     {
         ProcessorHarness mono(fs, 512, 1), stereo(fs, 512, 2);
-        for (auto* h : { &mono, &stereo })
+        for (auto* h : {&mono, &stereo})
         {
             setBusySettings(*h);
-            h->set({ { "AttacK power", fast ? 1.0f : 0.0f }, { "os", 1.0f }, { "knob7", 70.0f } });
+            h->set({{"AttacK power", fast ? 1.0f : 0.0f}, {"os", 1.0f}, {"knob7", 70.0f}});
         }
         const auto input = noise(8000, 0.6f, 1, 11);
         const auto monoOut = mono.render(input);
@@ -224,7 +228,7 @@ TEST(Oversampling, SwitchingWhilePlayingReportsTheNewLatencyAndRetimesTheCompres
     EXPECT_FLOAT_EQ(p.compressor.getState().sampleRate, 48000.0f);
 
     juce::AudioBuffer<float> block(2, 256);
-    for (int os : { 2, 3, 1, 0, 2 })
+    for (int os : {2, 3, 1, 0, 2})
     {
         h.set("os", (float)os);
         block.clear();
@@ -270,7 +274,7 @@ TEST(Processing, BlocksLargerThanPreparedAndEmptyBlocksAreHandled)
 TEST(Processing, DenormalInputCountsAsZero)
 {
     // Denormals are flushed inside the block, so they can neither slow the chain down nor come out.
-    for (float mix : { 0.0f, 100.0f })
+    for (float mix : {0.0f, 100.0f})
     {
         ProcessorHarness h(fs, 256);
         h.set("knob7", mix);

@@ -40,19 +40,19 @@ struct Snapshot
 
 Snapshot snapshot(TessaroAudioProcessor& p)
 {
-    return { allValues(p), p.parameters->state.getProperty("Current_Selected_Preset"),
-             p.parameters->state.getProperty("Preset_Has_Been_Modified") };
+    return {allValues(p), p.parameters->state.getProperty("Current_Selected_Preset"),
+            p.parameters->state.getProperty("Preset_Has_Been_Modified")};
 }
 
 // A processor with every parameter away from its default, a preset name and the modified flag set.
 void makeEverythingNonDefault(TessaroAudioProcessor& p)
 {
     const std::pair<const char*, float> values[] = {
-        { "knob1", 3.4f },        { "knob2", 17.1234f },    { "knob3", 145.5f },      { "knob4", 7654.3f },
-        { "knob5", 300.2f },      { "knob6", 2500.0f },     { "knob7", 63.5f },       { "knob8", -4.5f },
-        { "AttacK power", 0.0f }, { "poweR power", 0.0f },  { "phasE power", 1.0f },  { "TypeA power", 0.0f },
-        { "TypeB power", 1.0f },  { "TypeC power", 1.0f },  { "TypeD power", 1.0f },  { "autoGain", 0.0f },
-        { "os", 2.0f },
+        {"knob1", 3.4f},        {"knob2", 17.1234f},   {"knob3", 145.5f},     {"knob4", 7654.3f},
+        {"knob5", 300.2f},      {"knob6", 2500.0f},    {"knob7", 63.5f},      {"knob8", -4.5f},
+        {"AttacK power", 0.0f}, {"poweR power", 0.0f}, {"phasE power", 1.0f}, {"TypeA power", 0.0f},
+        {"TypeB power", 1.0f},  {"TypeC power", 1.0f}, {"TypeD power", 1.0f}, {"autoGain", 0.0f},
+        {"os", 2.0f},
     };
     for (const auto& [id, value] : values)
         setPlain(p, id, value);
@@ -72,10 +72,10 @@ TEST(State, FreshTreeHasTheTypePropertiesAndSortedParamChildren)
     EXPECT_EQ(tree.getProperty("Current_Selected_Preset").toString(), "Default");
     EXPECT_FALSE((bool)tree.getProperty("Preset_Has_Been_Modified"));
 
-    const char* order[] = { "AttacK power", "TypeA power", "TypeB power", "TypeC power", "TypeD power",
-                            "autoGain",     "knob1",       "knob2",       "knob3",       "knob4",
-                            "knob5",        "knob6",       "knob7",       "knob8",       "os",
-                            "phasE power",  "poweR power" };
+    const char* order[] = {"AttacK power", "TypeA power", "TypeB power", "TypeC power", "TypeD power",
+                           "autoGain",     "knob1",       "knob2",       "knob3",       "knob4",
+                           "knob5",        "knob6",       "knob7",       "knob8",       "os",
+                           "phasE power",  "poweR power"};
     ASSERT_EQ(tree.getNumChildren(), 17);
     for (int i = 0; i < 17; ++i)
     {
@@ -83,7 +83,7 @@ TEST(State, FreshTreeHasTheTypePropertiesAndSortedParamChildren)
         EXPECT_EQ(child.getType().toString(), "PARAM");
         EXPECT_EQ(child["id"].toString(), order[i]);
         const auto* row = std::find_if(varnock::parameterTable.begin(), varnock::parameterTable.end(),
-                                        [&](const auto& s) { return juce::String(s.id) == order[i]; });
+                                       [&](const auto& s) { return juce::String(s.id) == order[i]; });
         EXPECT_FLOAT_EQ((float)child["value"], row->defaultValue) << order[i];
     }
 }
@@ -128,18 +128,18 @@ TEST(State, EmptyGarbageAndDamagedDataChangeNothing)
     const auto good = saveState(p);
 
     std::vector<juce::MemoryBlock> bad;
-    bad.emplace_back();                                   // empty
-    bad.emplace_back("hello, this is not a state", 26);   // text
-    for (int seed = 1; seed <= 50; ++seed)                // random bytes
+    bad.emplace_back();                                 // empty
+    bad.emplace_back("hello, this is not a state", 26); // text
+    for (int seed = 1; seed <= 50; ++seed)              // random bytes
     {
         juce::Random r(seed);
         juce::MemoryBlock m((size_t)(1 + r.nextInt(400)));
         r.fillBitsRandomly(m.getData(), m.getSize());
         bad.push_back(m);
     }
-    for (size_t cut : { (size_t)1, (size_t)10, good.getSize() / 2, good.getSize() - 1 }) // truncated
+    for (size_t cut : {(size_t)1, (size_t)10, good.getSize() / 2, good.getSize() - 1}) // truncated
         bad.emplace_back(good.getData(), cut);
-    auto withJunk = good;                                  // trailing junk
+    auto withJunk = good; // trailing junk
     withJunk.append("xyz", 3);
     bad.push_back(withJunk);
 
@@ -157,10 +157,12 @@ TEST(State, ForeignTreesAreAccepted)
     // Another type, one known child, one unknown child: the known parameter follows, the unknown child is
     // ignored, the rest take the framework's answer to a missing child (their defaults).
     juce::ValueTree foreign("SomethingElse");
-    foreign.appendChild(juce::ValueTree("PARAM").setProperty("id", "knob8", nullptr).setProperty("value", 6.5, nullptr),
-                        nullptr);
-    foreign.appendChild(juce::ValueTree("PARAM").setProperty("id", "nope", nullptr).setProperty("value", 1.0, nullptr),
-                        nullptr);
+    foreign.appendChild(
+        juce::ValueTree("PARAM").setProperty("id", "knob8", nullptr).setProperty("value", 6.5, nullptr),
+        nullptr);
+    foreign.appendChild(
+        juce::ValueTree("PARAM").setProperty("id", "nope", nullptr).setProperty("value", 1.0, nullptr),
+        nullptr);
     juce::MemoryOutputStream out;
     foreign.writeToStream(out);
 
@@ -176,7 +178,7 @@ TEST(State, WellFormedCheckAcceptsRealTreesAndRefusesDamagedOnes)
 {
     juce::ValueTree tree("T");
     tree.setProperty("i", 3, nullptr).setProperty("d", 2.5, nullptr).setProperty("s", "text", nullptr);
-    tree.setProperty("b", true, nullptr).setProperty("a", juce::Array<juce::var>{ 1, "two", 3.0 }, nullptr);
+    tree.setProperty("b", true, nullptr).setProperty("a", juce::Array<juce::var>{1, "two", 3.0}, nullptr);
     tree.appendChild(juce::ValueTree("C").setProperty("x", juce::int64(1) << 40, nullptr), nullptr);
     juce::MemoryOutputStream out;
     tree.writeToStream(out);
@@ -188,7 +190,7 @@ TEST(State, WellFormedCheckAcceptsRealTreesAndRefusesDamagedOnes)
         EXPECT_FALSE(varnock::isWellFormedBinaryTree(bytes.getData(), cut)) << cut;
 
     // A child count far beyond the data would make the framework's reader reserve gigabytes.
-    const unsigned char hugeCount[] = { 'T', 0, 0, 4, 0xff, 0xff, 0xff, 0x7f };
+    const unsigned char hugeCount[] = {'T', 0, 0, 4, 0xff, 0xff, 0xff, 0x7f};
     EXPECT_FALSE(varnock::isWellFormedBinaryTree(hugeCount, sizeof(hugeCount)));
 }
 

@@ -24,52 +24,89 @@ struct FactoryPreset
 };
 
 // Switch shorthands.
-constexpr Setting slow{ "AttacK power", 0.0f };
-constexpr Setting typeII{ "TypeB power", 1.0f };
-constexpr Setting typeIII{ "TypeC power", 1.0f };
-constexpr Setting typeIV{ "TypeD power", 1.0f };
-Setting os(int index) { return { "os", (float)index }; }
+constexpr Setting slow{"AttacK power", 0.0f};
+constexpr Setting typeII{"TypeB power", 1.0f};
+constexpr Setting typeIII{"TypeC power", 1.0f};
+constexpr Setting typeIV{"TypeD power", 1.0f};
+Setting os(int index)
+{
+    return {"os", (float)index};
+}
 
 const std::vector<FactoryPreset>& library()
 {
     static const std::vector<FactoryPreset> presets = {
         // Drums
-        { "Drums", "Drum Bus Glue", { slow, typeII, { "knob1", -6.0f }, { "knob2", 4.0f }, os(1) } },
-        { "Drums", "Kick Punch", { typeII, { "knob1", -4.0f }, { "knob2", 6.0f }, { "knob3", 30.0f }, { "knob5", 25.0f } } },
-        { "Drums", "Snare Crack", { typeIII, { "knob1", 0.0f }, { "knob2", 8.0f }, { "knob3", 120.0f }, { "knob7", 80.0f } } },
-        { "Drums", "Room Smash Parallel", { typeIV, { "knob1", 4.0f }, { "knob2", 18.0f }, { "knob3", 80.0f }, { "knob6", 9000.0f }, { "knob7", 35.0f } } },
-        { "Drums", "Overhead Tamer", { slow, { "knob2", 3.0f }, { "knob3", 150.0f }, { "knob6", 14000.0f } } },
-        { "Drums", "Lo-Fi Breakbeat", { typeIV, { "knob1", 6.0f }, { "knob2", 10.0f }, { "knob3", 100.0f }, { "knob4", 6000.0f }, { "knob6", 5000.0f } } },
+        {"Drums", "Drum Bus Glue", {slow, typeII, {"knob1", -6.0f}, {"knob2", 4.0f}, os(1)}},
+        {"Drums",
+         "Kick Punch",
+         {typeII, {"knob1", -4.0f}, {"knob2", 6.0f}, {"knob3", 30.0f}, {"knob5", 25.0f}}},
+        {"Drums",
+         "Snare Crack",
+         {typeIII, {"knob1", 0.0f}, {"knob2", 8.0f}, {"knob3", 120.0f}, {"knob7", 80.0f}}},
+        {"Drums",
+         "Room Smash Parallel",
+         {typeIV, {"knob1", 4.0f}, {"knob2", 18.0f}, {"knob3", 80.0f}, {"knob6", 9000.0f}, {"knob7", 35.0f}}},
+        {"Drums", "Overhead Tamer", {slow, {"knob2", 3.0f}, {"knob3", 150.0f}, {"knob6", 14000.0f}}},
+        {"Drums",
+         "Lo-Fi Breakbeat",
+         {typeIV,
+          {"knob1", 6.0f},
+          {"knob2", 10.0f},
+          {"knob3", 100.0f},
+          {"knob4", 6000.0f},
+          {"knob6", 5000.0f}}},
         // Bass
-        { "Bass", "DI Bass Warmth", { slow, typeII, { "knob1", -2.0f }, { "knob2", 4.0f }, { "knob6", 12000.0f } } },
-        { "Bass", "Sub Control", { { "knob2", 5.0f }, { "knob4", 8000.0f }, { "knob5", 30.0f } } },
-        { "Bass", "Growl Bass", { typeIII, { "knob1", 6.0f }, { "knob2", 6.0f }, { "knob3", 40.0f }, { "knob7", 70.0f }, os(1) } },
-        { "Bass", "Synth Bass Grit", { typeIV, { "knob1", 2.0f }, { "knob2", 3.0f }, { "knob7", 50.0f }, os(2) } },
-        { "Bass", "Pick Bass Clank", { typeII, { "knob2", 8.0f }, { "knob3", 60.0f } } },
+        {"Bass", "DI Bass Warmth", {slow, typeII, {"knob1", -2.0f}, {"knob2", 4.0f}, {"knob6", 12000.0f}}},
+        {"Bass", "Sub Control", {{"knob2", 5.0f}, {"knob4", 8000.0f}, {"knob5", 30.0f}}},
+        {"Bass",
+         "Growl Bass",
+         {typeIII, {"knob1", 6.0f}, {"knob2", 6.0f}, {"knob3", 40.0f}, {"knob7", 70.0f}, os(1)}},
+        {"Bass", "Synth Bass Grit", {typeIV, {"knob1", 2.0f}, {"knob2", 3.0f}, {"knob7", 50.0f}, os(2)}},
+        {"Bass", "Pick Bass Clank", {typeII, {"knob2", 8.0f}, {"knob3", 60.0f}}},
         // Vocals
-        { "Vocals", "Vocal Leveler", { slow, { "knob2", 6.0f }, { "knob3", 90.0f }, { "knob5", 80.0f } } },
-        { "Vocals", "Vocal Upfront", { typeII, { "knob1", -6.0f }, { "knob2", 9.0f }, { "knob3", 100.0f }, { "knob6", 18000.0f } } },
-        { "Vocals", "Rap Vocal Smash", { typeII, { "knob2", 14.0f }, { "knob3", 120.0f }, { "knob7", 70.0f } } },
-        { "Vocals", "Telephone Vox", { typeII, { "autoGain", 0.0f }, { "knob1", 6.0f }, { "knob2", 5.0f }, { "knob3", 300.0f }, { "knob4", 3500.0f }, { "knob5", 350.0f }, { "knob6", 3200.0f } } },
-        { "Vocals", "Backing Vox Tuck", { slow, { "knob2", 8.0f }, { "knob3", 150.0f }, { "knob6", 10000.0f } } },
+        {"Vocals", "Vocal Leveler", {slow, {"knob2", 6.0f}, {"knob3", 90.0f}, {"knob5", 80.0f}}},
+        {"Vocals",
+         "Vocal Upfront",
+         {typeII, {"knob1", -6.0f}, {"knob2", 9.0f}, {"knob3", 100.0f}, {"knob6", 18000.0f}}},
+        {"Vocals", "Rap Vocal Smash", {typeII, {"knob2", 14.0f}, {"knob3", 120.0f}, {"knob7", 70.0f}}},
+        {"Vocals",
+         "Telephone Vox",
+         {typeII,
+          {"autoGain", 0.0f},
+          {"knob1", 6.0f},
+          {"knob2", 5.0f},
+          {"knob3", 300.0f},
+          {"knob4", 3500.0f},
+          {"knob5", 350.0f},
+          {"knob6", 3200.0f}}},
+        {"Vocals", "Backing Vox Tuck", {slow, {"knob2", 8.0f}, {"knob3", 150.0f}, {"knob6", 10000.0f}}},
         // Guitars
-        { "Guitars", "Acoustic Sparkle Comp", { slow, { "knob2", 4.0f }, { "knob3", 100.0f } } },
-        { "Guitars", "Clean Strat Squeeze", { typeII, { "knob1", -8.0f }, { "knob2", 7.0f } } },
-        { "Guitars", "Crunch Rhythm", { typeIII, { "knob1", 4.0f }, { "knob2", 5.0f }, { "knob3", 90.0f }, { "knob6", 9000.0f }, os(1) } },
-        { "Guitars", "Fuzz Box", { typeIV, { "knob1", 10.0f }, { "knob2", 4.0f }, { "knob3", 150.0f }, { "knob6", 6500.0f }, os(2) } },
-        { "Guitars", "Amp Sim Cab Roll-off", { typeII, { "knob1", 2.0f }, { "knob5", 90.0f }, { "knob6", 5500.0f } } },
+        {"Guitars", "Acoustic Sparkle Comp", {slow, {"knob2", 4.0f}, {"knob3", 100.0f}}},
+        {"Guitars", "Clean Strat Squeeze", {typeII, {"knob1", -8.0f}, {"knob2", 7.0f}}},
+        {"Guitars",
+         "Crunch Rhythm",
+         {typeIII, {"knob1", 4.0f}, {"knob2", 5.0f}, {"knob3", 90.0f}, {"knob6", 9000.0f}, os(1)}},
+        {"Guitars",
+         "Fuzz Box",
+         {typeIV, {"knob1", 10.0f}, {"knob2", 4.0f}, {"knob3", 150.0f}, {"knob6", 6500.0f}, os(2)}},
+        {"Guitars", "Amp Sim Cab Roll-off", {typeII, {"knob1", 2.0f}, {"knob5", 90.0f}, {"knob6", 5500.0f}}},
         // Keys
-        { "Keys", "Rhodes Warmth", { slow, typeII, { "knob1", -3.0f }, { "knob2", 3.0f }, { "knob6", 12000.0f } } },
-        { "Keys", "Piano Gentle Comp", { slow, { "knob2", 4.0f }, { "knob3", 40.0f } } },
-        { "Keys", "Organ Drive", { typeIII, { "knob1", 5.0f }, { "knob2", 4.0f }, os(1) } },
-        { "Keys", "Synth Pad Thicken", { slow, typeII, { "knob1", 0.0f }, { "knob2", 6.0f }, { "knob7", 60.0f } } },
-        { "Keys", "Lo-Fi Keys", { typeIV, { "knob1", 2.0f }, { "knob3", 200.0f }, { "knob4", 5000.0f }, { "knob6", 4500.0f } } },
+        {"Keys", "Rhodes Warmth", {slow, typeII, {"knob1", -3.0f}, {"knob2", 3.0f}, {"knob6", 12000.0f}}},
+        {"Keys", "Piano Gentle Comp", {slow, {"knob2", 4.0f}, {"knob3", 40.0f}}},
+        {"Keys", "Organ Drive", {typeIII, {"knob1", 5.0f}, {"knob2", 4.0f}, os(1)}},
+        {"Keys", "Synth Pad Thicken", {slow, typeII, {"knob1", 0.0f}, {"knob2", 6.0f}, {"knob7", 60.0f}}},
+        {"Keys",
+         "Lo-Fi Keys",
+         {typeIV, {"knob1", 2.0f}, {"knob3", 200.0f}, {"knob4", 5000.0f}, {"knob6", 4500.0f}}},
         // Mix Bus
-        { "Mix Bus", "Gentle Bus Glue", { slow, { "knob2", 2.0f }, os(1) } },
-        { "Mix Bus", "Tape-ish Saturation", { typeII, { "knob1", -6.0f }, { "knob2", 1.0f }, { "knob6", 18000.0f }, os(2) } },
-        { "Mix Bus", "Parallel Punch", { typeII, { "knob2", 15.0f }, { "knob7", 30.0f } } },
-        { "Mix Bus", "Master Warmth", { typeII, { "knob1", -8.0f }, { "knob2", 2.0f }, os(2) } },
-        { "Mix Bus", "Loud and Proud", { typeIII, { "knob1", 0.0f }, { "knob2", 12.0f }, os(2) } },
+        {"Mix Bus", "Gentle Bus Glue", {slow, {"knob2", 2.0f}, os(1)}},
+        {"Mix Bus",
+         "Tape-ish Saturation",
+         {typeII, {"knob1", -6.0f}, {"knob2", 1.0f}, {"knob6", 18000.0f}, os(2)}},
+        {"Mix Bus", "Parallel Punch", {typeII, {"knob2", 15.0f}, {"knob7", 30.0f}}},
+        {"Mix Bus", "Master Warmth", {typeII, {"knob1", -8.0f}, {"knob2", 2.0f}, os(2)}},
+        {"Mix Bus", "Loud and Proud", {typeIII, {"knob1", 0.0f}, {"knob2", 12.0f}, os(2)}},
     };
     return presets;
 }
@@ -93,9 +130,11 @@ struct Measure
 };
 
 // Renders a programme after a settling pre-roll and measures the output.
-Measure measure(const FactoryPreset& preset, float outputDb, const juce::AudioBuffer<float>& programme, double rate)
+Measure measure(const FactoryPreset& preset, float outputDb, const juce::AudioBuffer<float>& programme,
+                double rate)
 {
-    TessaroAudioProcessor p(juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("varnock-factory-scratch"));
+    TessaroAudioProcessor p(
+        juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("varnock-factory-scratch"));
     apply(p, preset, outputDb);
     const int block = 512;
     p.setRateAndBufferSizeDetails(rate, block);
@@ -122,7 +161,7 @@ Measure measure(const FactoryPreset& preset, float outputDb, const juce::AudioBu
             }
     }
     const double rms = std::sqrt(sum / (2.0 * (programme.getNumSamples() / block) * block));
-    return { 20 * std::log10(rms), 20 * std::log10(peak) };
+    return {20 * std::log10(rms), 20 * std::log10(peak)};
 }
 } // namespace
 
@@ -159,20 +198,25 @@ int main(int argc, char** argv)
             b = measure(preset, trim, sustained, rate);
         }
 
-        TessaroAudioProcessor p(juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("varnock-factory-scratch"));
+        TessaroAudioProcessor p(juce::File::getSpecialLocation(juce::File::tempDirectory)
+                                    .getChildFile("varnock-factory-scratch"));
         apply(p, preset, trim);
-        const auto file = outFolder.getChildFile(preset.category).getChildFile(juce::String(preset.name) + ".rcp");
+        const auto file =
+            outFolder.getChildFile(preset.category).getChildFile(juce::String(preset.name) + ".rcp");
         file.getParentDirectory().createDirectory();
         if (!p.presetManager->savePresetInternal(file))
         {
             std::cerr << "cannot write " << file.getFullPathName() << std::endl;
             return 1;
         }
-        std::cout << juce::String(preset.category).paddedRight(' ', 8) << " " << juce::String(preset.name).paddedRight(' ', 24)
-                  << " trim " << juce::String(trim, 1).paddedLeft(' ', 5) << " dB | drums " << juce::String(a.rmsDb, 1)
-                  << " RMS " << juce::String(a.peakDb, 1) << " peak | sustained " << juce::String(b.rmsDb, 1) << " RMS "
-                  << juce::String(b.peakDb, 1) << " peak" << std::endl;
+        std::cout << juce::String(preset.category).paddedRight(' ', 8) << " "
+                  << juce::String(preset.name).paddedRight(' ', 24) << " trim "
+                  << juce::String(trim, 1).paddedLeft(' ', 5) << " dB | drums " << juce::String(a.rmsDb, 1)
+                  << " RMS " << juce::String(a.peakDb, 1) << " peak | sustained " << juce::String(b.rmsDb, 1)
+                  << " RMS " << juce::String(b.peakDb, 1) << " peak" << std::endl;
     }
-    juce::File::getSpecialLocation(juce::File::tempDirectory).getChildFile("varnock-factory-scratch").deleteRecursively();
+    juce::File::getSpecialLocation(juce::File::tempDirectory)
+        .getChildFile("varnock-factory-scratch")
+        .deleteRecursively();
     return 0;
 }

@@ -34,11 +34,14 @@ inline juce::AudioBuffer<float> drums(double rate, double seconds = 4.0)
             const double t = i / rate;
             float v = 0.0f;
             if (pos == 0 || pos == 6 || pos == 10) // kick
-                v += (float)(0.9 * std::sin(2 * juce::MathConstants<double>::pi * (50 + 90 * std::exp(-t * 30)) * t)
-                             * std::exp(-t * 8));
+                v += (float)(0.9 *
+                             std::sin(2 * juce::MathConstants<double>::pi * (50 + 90 * std::exp(-t * 30)) *
+                                      t) *
+                             std::exp(-t * 8));
             if (pos == 4 || pos == 12) // snare
-                v += (float)((0.5 * (random.nextFloat() * 2 - 1) + 0.3 * std::sin(2 * juce::MathConstants<double>::pi * 190 * t))
-                             * std::exp(-t * 18));
+                v += (float)((0.5 * (random.nextFloat() * 2 - 1) +
+                              0.3 * std::sin(2 * juce::MathConstants<double>::pi * 190 * t)) *
+                             std::exp(-t * 18));
             v += (float)(0.12 * (random.nextFloat() * 2 - 1) * std::exp(-t * 60)); // hat
             b.addSample(0, start + i, v);
             b.addSample(1, start + i, v * (pos % 2 ? 0.8f : 1.0f));
@@ -52,13 +55,14 @@ inline juce::AudioBuffer<float> sustained(double rate, double seconds = 4.0)
 {
     const int n = (int)(rate * seconds);
     juce::AudioBuffer<float> b(2, n);
-    const double notes[] = { 110.0, 146.8, 130.8, 98.0 };
+    const double notes[] = {110.0, 146.8, 130.8, 98.0};
     double phase = 0;
     for (int i = 0; i < n; ++i)
     {
         const double t = i / rate;
         const int note = (int)(t / (seconds / 4)) % 4;
-        const double f = notes[note] * (1.0 + 0.004 * std::sin(2 * juce::MathConstants<double>::pi * 5.5 * t));
+        const double f =
+            notes[note] * (1.0 + 0.004 * std::sin(2 * juce::MathConstants<double>::pi * 5.5 * t));
         phase += 2 * juce::MathConstants<double>::pi * f / rate;
         const double local = std::fmod(t, seconds / 4);
         const double env = std::min(1.0, local * 20) * (0.6 + 0.4 * std::exp(-local * 3));

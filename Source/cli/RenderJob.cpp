@@ -65,8 +65,8 @@ std::optional<float> parseValue(const ParameterSpec& row, const juce::String& te
     const bool whole = row.kind != ParamKind::floating;
     if (*number < row.start || *number > row.end || (whole && *number != std::floor(*number)))
     {
-        error = "value " + text + " for " + row.id + " is out of range (" + juce::String(row.start) + " to "
-                + juce::String(row.end) + (whole ? ", whole numbers" : "") + ")";
+        error = "value " + text + " for " + row.id + " is out of range (" + juce::String(row.start) + " to " +
+                juce::String(row.end) + (whole ? ", whole numbers" : "") + ")";
         return std::nullopt;
     }
     return number;
@@ -77,11 +77,15 @@ bool sameFile(const juce::File& a, const juce::File& b)
     if (a == b)
         return true;
     std::error_code ec;
-    return a.exists() && b.exists()
-           && std::filesystem::equivalent(a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), ec);
+    return a.exists() && b.exists() &&
+           std::filesystem::equivalent(a.getFullPathName().toStdString(), b.getFullPathName().toStdString(),
+                                       ec);
 }
 
-double toDb(double linear) { return linear > 0.0 ? 20.0 * std::log10(linear) : -200.0; }
+double toDb(double linear)
+{
+    return linear > 0.0 ? 20.0 * std::log10(linear) : -200.0;
+}
 
 struct LevelMeter
 {
@@ -114,7 +118,10 @@ std::unique_ptr<juce::AudioFormat> outputFormatFor(const juce::File& f)
     return nullptr;
 }
 
-int bitsFor(SampleFormat f) { return f == SampleFormat::int16 ? 16 : f == SampleFormat::int24 ? 24 : 32; }
+int bitsFor(SampleFormat f)
+{
+    return f == SampleFormat::int16 ? 16 : f == SampleFormat::int24 ? 24 : 32;
+}
 } // namespace
 
 juce::String usage()
@@ -128,8 +135,8 @@ juce::String usage()
            "  --block N         host block size, 1 to 65536 (default 512)\n"
            "  --bits B          16, 24 (default) or 32f (float, WAV only)\n"
            "  --no-latency-trim keep the oversampling delay at the start instead of trimming it\n"
-           "parameter ids: "
-           + validIds();
+           "parameter ids: " +
+           validIds();
 }
 
 ParsedCommandLine parseCommandLine(const juce::StringArray& args)
@@ -251,9 +258,11 @@ Result run(const Options& options, const std::function<void(double)>& progress)
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(in));
     if (reader == nullptr)
-        return fail("cannot read \"" + in.getFullPathName() + "\": unreadable or not a WAV, AIFF or FLAC file");
+        return fail("cannot read \"" + in.getFullPathName() +
+                    "\": unreadable or not a WAV, AIFF or FLAC file");
     if (reader->numChannels < 1 || reader->numChannels > 2)
-        return fail("input has " + juce::String(reader->numChannels) + " channels; only mono and stereo are supported");
+        return fail("input has " + juce::String(reader->numChannels) +
+                    " channels; only mono and stereo are supported");
     if (reader->lengthInSamples <= 0 || reader->sampleRate <= 0)
         return fail("input \"" + in.getFullPathName() + "\" holds no audio");
 
@@ -262,9 +271,10 @@ Result run(const Options& options, const std::function<void(double)>& progress)
         return fail("output must end in .wav or .flac");
     if (options.format == SampleFormat::float32 && !options.output.hasFileExtension("wav"))
         return fail("32-bit float output needs a .wav file");
-    if (!outFormat->getPossibleSampleRates().isEmpty()
-        && !outFormat->getPossibleSampleRates().contains((int)reader->sampleRate))
-        return fail(outFormat->getFormatName() + " cannot hold a sample rate of " + juce::String(reader->sampleRate));
+    if (!outFormat->getPossibleSampleRates().isEmpty() &&
+        !outFormat->getPossibleSampleRates().contains((int)reader->sampleRate))
+        return fail(outFormat->getFormatName() + " cannot hold a sample rate of " +
+                    juce::String(reader->sampleRate));
 
     const int channels = (int)reader->numChannels;
     const double rate = reader->sampleRate;
@@ -309,8 +319,10 @@ Result run(const Options& options, const std::function<void(double)>& progress)
     {
         auto stream = std::make_unique<juce::FileOutputStream>(temp.getFile());
         if (!stream->openedOk())
-            return fail("cannot write \"" + options.output.getFullPathName() + "\": " + stream->getStatus().getErrorMessage());
-        writer.reset(outFormat->createWriterFor(stream.get(), rate, (unsigned int)channels, bitsFor(options.format), {}, 0));
+            return fail("cannot write \"" + options.output.getFullPathName() +
+                        "\": " + stream->getStatus().getErrorMessage());
+        writer.reset(outFormat->createWriterFor(stream.get(), rate, (unsigned int)channels,
+                                                bitsFor(options.format), {}, 0));
         if (writer == nullptr)
             return fail("cannot write \"" + options.output.getFullPathName() + "\" in that format");
         stream.release(); // the writer owns it now
@@ -395,13 +407,15 @@ juce::String formatSummary(const Options& options, const Summary& s)
     const double seconds = s.sampleRate > 0 ? (double)s.frames / s.sampleRate : 0.0;
     const double speed = s.processingSeconds > 0 ? seconds / s.processingSeconds : 0.0;
     auto db = [](double v) { return v <= -200.0 ? juce::String("-inf") : juce::String(v, 1); };
-    return options.input.getFileName() + " -> " + options.output.getFileName() + ": " + juce::String(seconds, 2)
-           + " s, " + juce::String((int)s.sampleRate) + " Hz, " + (s.channels == 1 ? "mono" : "stereo")
-           + " | rendered in " + juce::String(s.processingSeconds, 2) + " s (" + juce::String(speed, 1)
-           + "x real time) | in peak " + db(s.inputPeakDb) + " dBFS, RMS " + db(s.inputRmsDb) + " dBFS | out peak "
-           + db(s.outputPeakDb) + " dBFS, RMS " + db(s.outputRmsDb) + " dBFS | gain reduction "
-           + juce::String(s.finalGainReductionDb > -0.05f ? 0.0f : s.finalGainReductionDb, 1) + " dB | latency " + juce::String(s.latency) + " samples"
-           + (s.latencyTrimmed ? " (trimmed)" : " (kept)");
+    return options.input.getFileName() + " -> " + options.output.getFileName() + ": " +
+           juce::String(seconds, 2) + " s, " + juce::String((int)s.sampleRate) + " Hz, " +
+           (s.channels == 1 ? "mono" : "stereo") + " | rendered in " + juce::String(s.processingSeconds, 2) +
+           " s (" + juce::String(speed, 1) + "x real time) | in peak " + db(s.inputPeakDb) + " dBFS, RMS " +
+           db(s.inputRmsDb) + " dBFS | out peak " + db(s.outputPeakDb) + " dBFS, RMS " + db(s.outputRmsDb) +
+           " dBFS | gain reduction " +
+           juce::String(s.finalGainReductionDb > -0.05f ? 0.0f : s.finalGainReductionDb, 1) +
+           " dB | latency " + juce::String(s.latency) + " samples" +
+           (s.latencyTrimmed ? " (trimmed)" : " (kept)");
 }
 
 } // namespace varnock::render

@@ -22,8 +22,8 @@ public:
             return;
         lastPercent = percent;
         const int filled = percent * width / 100;
-        std::cerr << "\r[" << std::string((size_t)filled, '#') << std::string((size_t)(width - filled), '.') << "] "
-                  << percent << "%" << std::flush;
+        std::cerr << "\r[" << std::string((size_t)filled, '#') << std::string((size_t)(width - filled), '.')
+                  << "] " << percent << "%" << std::flush;
         shown = true;
     }
     void finish()

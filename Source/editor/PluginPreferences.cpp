@@ -32,11 +32,20 @@ juce::PropertiesFile& PluginPreferences::settings()
     return commonIsReadOnly == 0 ? *common : *user;
 }
 
-double PluginPreferences::getSizeRatio() { return settings().getDoubleValue("sizeRatio", defaultSizeRatio); }
+double PluginPreferences::getSizeRatio()
+{
+    return settings().getDoubleValue("sizeRatio", defaultSizeRatio);
+}
 
-void PluginPreferences::setSizeRatio(double ratio) { settings().setValue("sizeRatio", ratio); }
+void PluginPreferences::setSizeRatio(double ratio)
+{
+    settings().setValue("sizeRatio", ratio);
+}
 
-bool PluginPreferences::getTooltipsEnabled() { return settings().getBoolValue("tooltipsEnabled", true); }
+bool PluginPreferences::getTooltipsEnabled()
+{
+    return settings().getBoolValue("tooltipsEnabled", true);
+}
 
 void PluginPreferences::setTooltipsEnabled(bool enabled)
 {

@@ -97,8 +97,7 @@ inline SaturationType selectSaturation(bool typeB, bool typeC, bool typeD) noexc
     return SaturationType::clean;
 }
 
-template <SaturationType type>
-inline float saturate(float x) noexcept
+template <SaturationType type> inline float saturate(float x) noexcept
 {
     constexpr float k = 0.63661975f; // 2 / pi
     if constexpr (type == SaturationType::mild)

@@ -9,8 +9,8 @@ float needleFromGainReduction(float gainReductionDb) noexcept
 {
     const double v = std::pow(10.0, ((double)gainReductionDb - 2.15) / 20.0);
     const double v2 = v * v, v3 = v2 * v, v4 = v3 * v, v5 = v4 * v;
-    const auto p = (float)(0.000265126 + 0.3941142 * v + 1.47376 * v2 - 2.784559 * v3 + 3.744436 * v4
-                           - 1.828593 * v5);
+    const auto p =
+        (float)(0.000265126 + 0.3941142 * v + 1.47376 * v2 - 2.784559 * v3 + 3.744436 * v4 - 1.828593 * v5);
 
     if (p < 0.0f)
         return 1.0f;

@@ -18,7 +18,10 @@ inline float compensatedOutputDb(float outputDb, float driveDb, float smash, flo
 }
 
 // dB to linear, with -100 dB and below counting as silence.
-inline float decibelsToGain(float dB) noexcept { return dB > -100.0f ? std::pow(10.0f, 0.05f * dB) : 0.0f; }
+inline float decibelsToGain(float dB) noexcept
+{
+    return dB > -100.0f ? std::pow(10.0f, 0.05f * dB) : 0.0f;
+}
 
 // Instant-attack, exponential-release follower of a channel's compressed signal.
 class LevelFollower

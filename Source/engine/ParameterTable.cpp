@@ -3,12 +3,15 @@
 namespace varnock
 {
 
-juce::StringArray makeOversamplingChoices() { return { "off", "2x", "4x", "8x" }; }
+juce::StringArray makeOversamplingChoices()
+{
+    return {"off", "2x", "4x", "8x"};
+}
 
 std::unique_ptr<juce::RangedAudioParameter> createParameter(const ParameterSpec& row,
                                                             const juce::StringArray& osChoices)
 {
-    const juce::ParameterID id{ row.id, 0 };
+    const juce::ParameterID id{row.id, 0};
 
     switch (row.kind)
     {
@@ -16,9 +19,8 @@ std::unique_ptr<juce::RangedAudioParameter> createParameter(const ParameterSpec&
         return std::make_unique<juce::AudioParameterFloat>(
             id, row.name, juce::NormalisableRange<float>(row.start, row.end, row.step, row.skew),
             row.defaultValue,
-            juce::AudioParameterFloatAttributes()
-                .withLabel(row.label)
-                .withCategory(juce::AudioProcessorParameter::genericParameter));
+            juce::AudioParameterFloatAttributes().withLabel(row.label).withCategory(
+                juce::AudioProcessorParameter::genericParameter));
 
     case ParamKind::toggle:
         return std::make_unique<juce::AudioParameterBool>(

@@ -10,8 +10,7 @@
 namespace QMCompEngine
 {
 
-template <typename T>
-class Processor
+template <typename T> class Processor
 {
 public:
     virtual ~Processor() = default;
@@ -23,8 +22,7 @@ public:
 
 // A one-pole smoother that snaps onto its target once float arithmetic stops moving it,
 // so a settled value is exactly the target instead of creeping towards it forever.
-template <typename T>
-struct OnePoleSmoother
+template <typename T> struct OnePoleSmoother
 {
     T target, current, coefficient, previous;
 
@@ -46,8 +44,7 @@ struct OnePoleSmoother
 };
 
 // One-pole coefficient that covers 99 % of a step in the given time.
-template <typename T>
-inline T coefficientForTime(T sampleRate, T milliseconds) noexcept
+template <typename T> inline T coefficientForTime(T sampleRate, T milliseconds) noexcept
 {
     constexpr T ln100 = static_cast<T>(4.6051702);
     return T(1) - std::exp(-ln100 / (sampleRate * static_cast<T>(0.001) * milliseconds));
@@ -56,8 +53,7 @@ inline T coefficientForTime(T sampleRate, T milliseconds) noexcept
 namespace Compressor
 {
 
-template <typename T>
-class Fet final : public Processor<T>
+template <typename T> class Fet final : public Processor<T>
 {
 public:
     struct State
@@ -71,12 +67,12 @@ public:
         T attackCoeff = T(0.9945996);
         T releaseCoeff = T(0.00026100874);
         T envelopeDb = T(0);
-        OnePoleSmoother<T> unusedSmoother{ T(0), T(0), T(1), T(0) };
-        OnePoleSmoother<T> ratioSmoother{ T(1), T(1), T(0.0034748316), T(1) };
-        OnePoleSmoother<T> thresholdSmoother{ T(-12), T(-12), T(0.0034748316), T(-12) };
-        OnePoleSmoother<T> inputGainSmoother{ T(1), T(1), T(0.0052076578), T(1) };
-        OnePoleSmoother<T> outputGainSmoother{ T(1), T(1), T(0.0052076578), T(1) };
-        OnePoleSmoother<T> sideChainGainSmoother{ T(1), T(1), T(0.0052076578), T(1) };
+        OnePoleSmoother<T> unusedSmoother{T(0), T(0), T(1), T(0)};
+        OnePoleSmoother<T> ratioSmoother{T(1), T(1), T(0.0034748316), T(1)};
+        OnePoleSmoother<T> thresholdSmoother{T(-12), T(-12), T(0.0034748316), T(-12)};
+        OnePoleSmoother<T> inputGainSmoother{T(1), T(1), T(0.0052076578), T(1)};
+        OnePoleSmoother<T> outputGainSmoother{T(1), T(1), T(0.0052076578), T(1)};
+        OnePoleSmoother<T> sideChainGainSmoother{T(1), T(1), T(0.0052076578), T(1)};
         T floorDb = T(-96);
         T floorGain = T(1.5848926e-05);
     };
@@ -135,7 +131,8 @@ public:
         left *= inputGain;
         right *= inputGain;
 
-        const T detector = s.sideChainEnabled ? std::abs(sideChain) : (std::abs(left) + std::abs(right)) * T(0.5);
+        const T detector =
+            s.sideChainEnabled ? std::abs(sideChain) : (std::abs(left) + std::abs(right)) * T(0.5);
         // 20 log10(d), through the natural logarithm, which the C library computes considerably faster.
         const T levelDb = s.floorGain > detector ? s.floorDb : T(8.685889638065035) * std::log(detector);
 
@@ -144,7 +141,8 @@ public:
         const T target = levelDb > threshold ? (levelDb - threshold) * (T(1) - T(1) / ratio) : T(0);
 
         if (target != s.envelopeDb)
-            s.envelopeDb += (target - s.envelopeDb) * (target > s.envelopeDb ? s.attackCoeff : s.releaseCoeff);
+            s.envelopeDb +=
+                (target - s.envelopeDb) * (target > s.envelopeDb ? s.attackCoeff : s.releaseCoeff);
         s.gainReductionDb = -s.envelopeDb;
 
         if (s.saturation > T(0))

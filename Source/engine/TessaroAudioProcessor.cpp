@@ -87,11 +87,11 @@ TessaroAudioProcessor::TessaroAudioProcessor(const juce::File& presetRoot)
     preHighPass.setHighPass(20.0f, 44100.0f);
     postHighPass.setHighPass(20.0f, 44100.0f);
 
-    for (auto* gain : { &driveGain, &outputGain, &dryGain, &wetGain })
+    for (auto* gain : {&driveGain, &outputGain, &dryGain, &wetGain})
         gain->setGainLinear(0.0f);
 
-    parameters = std::make_unique<juce::AudioProcessorValueTreeState>(*this, nullptr, juce::Identifier("VarnockV2"),
-                                                                      generateLayout());
+    parameters = std::make_unique<juce::AudioProcessorValueTreeState>(
+        *this, nullptr, juce::Identifier("VarnockV2"), generateLayout());
     presetManager = std::make_unique<ProcessorPresetManager>(*this, *parameters, presetRoot);
 
     for (size_t i = 0; i < parameterTable.size(); ++i)
@@ -145,7 +145,8 @@ void TessaroAudioProcessor::buildOversamplers(int numChannels, int maxBlockSize)
         const auto stages = i + 1;
         auto make = [&](int channels)
         {
-            auto os = std::make_unique<OS>((size_t)channels, stages, OS::filterHalfBandPolyphaseIIR, true, false);
+            auto os =
+                std::make_unique<OS>((size_t)channels, stages, OS::filterHalfBandPolyphaseIIR, true, false);
             os->initProcessing((size_t)maxBlockSize);
             return os;
         };
@@ -172,7 +173,7 @@ void TessaroAudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
     buildOversamplers(numChannels, preparedBlockSize);
     applyOversamplingIndex(readOversamplingIndex());
 
-    for (auto* f : { &preLowPass, &preHighPass, &postLowPass, &postHighPass })
+    for (auto* f : {&preLowPass, &preHighPass, &postLowPass, &postHighPass})
         f->reset();
 
     compressor.setRatio(16.0f);
@@ -183,11 +184,12 @@ void TessaroAudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
     compressor.setSideChainGain(1.0f);
 
     // The detector only reads the left side-chain channel; one filter channel is enough.
-    sideChainFilter.prepare({ sampleRate, (juce::uint32)preparedBlockSize, 1 });
+    sideChainFilter.prepare({sampleRate, (juce::uint32)preparedBlockSize, 1});
     sideChainFilter.setMode(juce::dsp::LadderFilterMode::HPF24);
 
-    const juce::dsp::ProcessSpec processSpec{ sampleRate, (juce::uint32)preparedBlockSize, (juce::uint32)numChannels };
-    for (auto* gain : { &driveGain, &outputGain, &dryGain, &wetGain })
+    const juce::dsp::ProcessSpec processSpec{sampleRate, (juce::uint32)preparedBlockSize,
+                                             (juce::uint32)numChannels};
+    for (auto* gain : {&driveGain, &outputGain, &dryGain, &wetGain})
     {
         gain->prepare(processSpec);
         gain->setRampDurationSeconds(gainRampSeconds);
@@ -206,7 +208,7 @@ void TessaroAudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
 
 void TessaroAudioProcessor::releaseResources()
 {
-    for (auto* f : { &preLowPass, &preHighPass, &postLowPass, &postHighPass })
+    for (auto* f : {&preLowPass, &preHighPass, &postLowPass, &postHighPass})
         f->reset();
     sideChainFilter.reset();
 }
@@ -292,7 +294,7 @@ void TessaroAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
 
     if (!settings.power || preparedBlockSize == 0)
     {
-        for (auto* level : { &outputLeft, &outputRight })
+        for (auto* level : {&outputLeft, &outputRight})
         {
             level->peak.store(0.0f);
             level->envelope.store(0.0f);
@@ -320,7 +322,8 @@ void TessaroAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         outputRight.envelope.store(followers[1]->getEnvelope());
 
     const float peakLeft = numChannels > 0 && numSamples > 0 ? buffer.getMagnitude(0, 0, numSamples) : 0.0f;
-    const float peakRight = numChannels > 1 && numSamples > 0 ? buffer.getMagnitude(1, 0, numSamples) : peakLeft;
+    const float peakRight =
+        numChannels > 1 && numSamples > 0 ? buffer.getMagnitude(1, 0, numSamples) : peakLeft;
     outputLeft.peak.store(peakLeft);
     outputRight.peak.store(peakRight);
     gainReductionNeedle.store(needleFromGainReduction(compressor.getGainReductionDb()));
@@ -378,8 +381,8 @@ void TessaroAudioProcessor::runCore(Block block, const float* sideChain, const B
         coreLoop<true>(s.saturation, left, block.getChannelPointer(1), sideChain, sideChainScale,
                        block.getNumSamples(), compressor, *followers[0], *followers[1]);
     else
-        coreLoop<false>(s.saturation, left, nullptr, sideChain, sideChainScale, block.getNumSamples(), compressor,
-                        *followers[0], *followers[1]);
+        coreLoop<false>(s.saturation, left, nullptr, sideChain, sideChainScale, block.getNumSamples(),
+                        compressor, *followers[0], *followers[1]);
 }
 
 void TessaroAudioProcessor::applyPreFilters(Block block, const BlockSettings& s) noexcept
@@ -460,4 +463,7 @@ void TessaroAudioProcessor::setStateInformation(const void* data, int sizeInByte
 }
 
 //==============================================================================
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new TessaroAudioProcessor(); }
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TessaroAudioProcessor();
+}

@@ -20,12 +20,13 @@ public:
     // Output levels of one channel for the editor's meters.
     struct Level
     {
-        std::atomic<float> peak{ 0.0f };
-        std::atomic<float> envelope{ 0.0f };
+        std::atomic<float> peak{0.0f};
+        std::atomic<float> envelope{0.0f};
     };
 
     // presetRoot: where presets live; the user's standard preset folder unless a tool says otherwise.
-    explicit TessaroAudioProcessor(const juce::File& presetRoot = ProcessorPresetManager::defaultPresetRoot());
+    explicit TessaroAudioProcessor(
+        const juce::File& presetRoot = ProcessorPresetManager::defaultPresetRoot());
     ~TessaroAudioProcessor() override;
 
     void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
@@ -61,7 +62,7 @@ public:
 
     //==============================================================================
     // Meter values, written by the audio thread, read by the editor's timers.
-    std::atomic<float> gainReductionNeedle{ 0.0f };
+    std::atomic<float> gainReductionNeedle{0.0f};
     Level outputLeft, outputRight;
 
     QMCompEngine::Compressor::Fet<float> compressor;

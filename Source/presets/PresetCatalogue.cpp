@@ -15,7 +15,10 @@ bool pathLess(const juce::File& a, const juce::File& b)
 
 namespace
 {
-void sortPaths(juce::Array<juce::File>& files) { std::sort(files.begin(), files.end(), pathLess); }
+void sortPaths(juce::Array<juce::File>& files)
+{
+    std::sort(files.begin(), files.end(), pathLess);
+}
 
 bool hasPresetExtension(const juce::File& f, const juce::String& extension)
 {
@@ -60,8 +63,9 @@ void collectAllPresets(const juce::File& folder, const juce::String& extension, 
         collectAllPresets(sub, extension, out);
 }
 
-void scanPresetDirectory(const juce::File& root, const juce::String& extension, const FavoritesManager* favorites,
-                         Catalogue& catalogue, int& counter, int& currentIndex, const juce::String& displayName)
+void scanPresetDirectory(const juce::File& root, const juce::String& extension,
+                         const FavoritesManager* favorites, Catalogue& catalogue, int& counter,
+                         int& currentIndex, const juce::String& displayName)
 {
     auto wanted = displayName;
     while (wanted.endsWithChar('*'))
@@ -143,6 +147,9 @@ juce::String displayNameFor(const juce::String& presetName, bool modified)
     return modified ? presetName + "*" : presetName;
 }
 
-juce::String shownName(const juce::String& displayName) { return displayName.isEmpty() ? "Init" : displayName; }
+juce::String shownName(const juce::String& displayName)
+{
+    return displayName.isEmpty() ? "Init" : displayName;
+}
 
 } // namespace varnock

@@ -38,8 +38,9 @@ void collectAllPresets(const juce::File& folder, const juce::String& extension, 
 // Builds the catalogue: Favorites (when any), one category per root preset, "User", then the other
 // folders. currentIndex is set to the flat position of the last preset whose name is the display
 // name without its trailing "*".
-void scanPresetDirectory(const juce::File& root, const juce::String& extension, const FavoritesManager* favorites,
-                         Catalogue& catalogue, int& counter, int& currentIndex, const juce::String& displayName);
+void scanPresetDirectory(const juce::File& root, const juce::String& extension,
+                         const FavoritesManager* favorites, Catalogue& catalogue, int& counter,
+                         int& currentIndex, const juce::String& displayName);
 
 // The first preset file anywhere under root, in the file system's own order, whose base name is name.
 juce::File findPresetFile(const juce::File& root, const juce::String& name, const juce::String& extension);

@@ -18,8 +18,8 @@ PresetNavigator::Scan PresetNavigator::scan() const
 {
     Scan result;
     int counter = 0;
-    varnock::scanPresetDirectory(manager.presetRoot, manager.extension, manager.favorites.get(), result.catalogue,
-                                 counter, result.currentIndex, displayName());
+    varnock::scanPresetDirectory(manager.presetRoot, manager.extension, manager.favorites.get(),
+                                 result.catalogue, counter, result.currentIndex, displayName());
     return result;
 }
 

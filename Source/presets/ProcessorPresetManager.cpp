@@ -34,7 +34,10 @@ juce::String ProcessorPresetManager::getCurrentPresetName() const
     return state.state.getProperty(currentPresetId).toString();
 }
 
-bool ProcessorPresetManager::isModified() const { return (bool)state.state.getProperty(modifiedId, false); }
+bool ProcessorPresetManager::isModified() const
+{
+    return (bool)state.state.getProperty(modifiedId, false);
+}
 
 bool ProcessorPresetManager::savePresetInternal(const juce::File& file)
 {

@@ -22,7 +22,8 @@ public:
         // Returns true when the user confirmed deleting the named preset.
         std::function<bool(const juce::String& presetName)> confirmDelete;
         // Returns the chosen preset file, or no file when cancelled.
-        std::function<juce::File(const juce::File& startFolder, const juce::String& pattern)> choosePresetFile;
+        std::function<juce::File(const juce::File& startFolder, const juce::String& pattern)>
+            choosePresetFile;
     };
 
     ProcessorPresetManager(juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& state,
@@ -49,10 +50,10 @@ public:
 
     juce::AudioProcessor& processor;
     juce::AudioProcessorValueTreeState& state;
-    const juce::Identifier modifiedId{ "Preset_Has_Been_Modified" };
-    const juce::Identifier currentPresetId{ "Current_Selected_Preset" };
+    const juce::Identifier modifiedId{"Preset_Has_Been_Modified"};
+    const juce::Identifier currentPresetId{"Current_Selected_Preset"};
     const juce::File presetRoot;
-    const juce::String extension{ ".rcp" };
+    const juce::String extension{".rcp"};
     std::unique_ptr<FavoritesManager> favorites;
 
     Dialogs dialogs;

@@ -16,9 +16,15 @@ enum class Format
     lv2
 };
 
-std::string formatName(Format f) { return f == Format::vst3 ? "VST3" : "LV2"; }
+std::string formatName(Format f)
+{
+    return f == Format::vst3 ? "VST3" : "LV2";
+}
 
-void pumpMessages(int ms = 50) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+void pumpMessages(int ms = 50)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+}
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin(Format format)
 {
@@ -34,8 +40,9 @@ std::unique_ptr<juce::AudioPluginInstance> loadPlugin(Format format)
         if (format == Format::lv2 && f->getName() == "LV2")
         {
             // The LV2 host finds plug-ins by URI once it has been told where the bundle is.
-            f->searchPathsForPlugins(juce::FileSearchPath(juce::File(VARNOCK_LV2_PATH).getParentDirectory().getFullPathName()),
-                                     true, false);
+            f->searchPathsForPlugins(
+                juce::FileSearchPath(juce::File(VARNOCK_LV2_PATH).getParentDirectory().getFullPathName()),
+                true, false);
             f->findAllTypesForFile(types, VARNOCK_LV2_URI);
         }
     }
@@ -63,10 +70,12 @@ void setPlain(juce::AudioProcessor& hosted, int index, float plain)
     const auto& row = varnock::parameterTable[(size_t)index];
     // An LV2 parameter carries its plain value between linear minimum and maximum; VST3 normalises
     // with the plug-in's own (skewed) ranges.
-    const bool linear = dynamic_cast<juce::AudioPluginInstance&>(hosted).getPluginDescription().pluginFormatName == "LV2";
+    const bool linear =
+        dynamic_cast<juce::AudioPluginInstance&>(hosted).getPluginDescription().pluginFormatName == "LV2";
     float normalised = 0.0f;
     if (row.kind == varnock::ParamKind::floating && !linear)
-        normalised = juce::NormalisableRange<float>(row.start, row.end, row.step, row.skew).convertTo0to1(plain);
+        normalised =
+            juce::NormalisableRange<float>(row.start, row.end, row.step, row.skew).convertTo0to1(plain);
     else
         normalised = (plain - row.start) / (row.end - row.start);
     hostedParam(hosted, index)->setValueNotifyingHost(normalised);
@@ -74,9 +83,9 @@ void setPlain(juce::AudioProcessor& hosted, int index, float plain)
 
 // Settings that exercise the whole chain.
 const std::vector<std::pair<int, float>> busySettings = {
-    { varnock::pCrust, 3.0f },     { varnock::pSmash, 11.0f },  { varnock::pPreLoCut, 60.0f },
-    { varnock::pPostHiCut, 9000.0f }, { varnock::pMix, 80.0f }, { varnock::pTypeB, 1.0f },
-    { varnock::pAttackFast, 0.0f }, { varnock::pOversampling, 2.0f },
+    {varnock::pCrust, 3.0f},        {varnock::pSmash, 11.0f},       {varnock::pPreLoCut, 60.0f},
+    {varnock::pPostHiCut, 9000.0f}, {varnock::pMix, 80.0f},         {varnock::pTypeB, 1.0f},
+    {varnock::pAttackFast, 0.0f},   {varnock::pOversampling, 2.0f},
 };
 
 juce::AudioBuffer<float> testSignal(int length)
@@ -85,7 +94,8 @@ juce::AudioBuffer<float> testSignal(int length)
     juce::Random r(5);
     for (int i = 0; i < length; ++i)
     {
-        const float tone = 0.5f * std::sin(2.0f * juce::MathConstants<float>::pi * 110.0f * (float)i / (float)rate);
+        const float tone =
+            0.5f * std::sin(2.0f * juce::MathConstants<float>::pi * 110.0f * (float)i / (float)rate);
         b.setSample(0, i, tone + 0.2f * (r.nextFloat() * 2.0f - 1.0f));
         b.setSample(1, i, -tone + 0.2f * (r.nextFloat() * 2.0f - 1.0f));
     }
@@ -173,7 +183,7 @@ TEST_P(HostedPlugin, ReportsTheLatencyOfEachOversamplingSetting)
     ASSERT_NE(plugin, nullptr);
     juce::AudioBuffer<float> block(2, blockSize);
     juce::MidiBuffer midi;
-    for (int os : { 0, 1, 2, 3, 0 })
+    for (int os : {0, 1, 2, 3, 0})
     {
         setPlain(*plugin, varnock::pOversampling, (float)os);
         plugin->prepareToPlay(rate, blockSize);
@@ -183,7 +193,8 @@ TEST_P(HostedPlugin, ReportsTheLatencyOfEachOversamplingSetting)
             plugin->processBlock(block, midi);
             pumpMessages(20);
         }
-        EXPECT_EQ(plugin->getLatencySamples(), reference.latencyForIndex(os)) << formatName(GetParam()) << " os " << os;
+        EXPECT_EQ(plugin->getLatencySamples(), reference.latencyForIndex(os))
+            << formatName(GetParam()) << " os " << os;
     }
 }
 
@@ -210,7 +221,8 @@ TEST_P(HostedPlugin, ProcessesAudioLikeTheProcessorRunDirectly)
     double largest = 0.0;
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < input.getNumSamples(); ++i)
-            largest = std::max(largest, (double)std::abs(expected.getSample(ch, i) - hosted.getSample(ch, i)));
+            largest =
+                std::max(largest, (double)std::abs(expected.getSample(ch, i) - hosted.getSample(ch, i)));
     EXPECT_LT(largest, 1.0e-4) << formatName(GetParam());
     EXPECT_GT(expected.getMagnitude(0, 0, input.getNumSamples()), 0.1f);
 }
