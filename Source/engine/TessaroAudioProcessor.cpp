@@ -252,27 +252,16 @@ void TessaroAudioProcessor::configureBlock(const BlockSettings& s)
     sideChainFilter.setCutoffFrequencyHz(250.0f);
     sideChainFilter.setResonance(0.1f);
 
+    // ATK: FAST drives the detector from the programme, SLOW from the high-passed side chain.
     const float smash = s.smash;
-    if (s.fastAttack)
-    {
-        const float gain = juce::Decibels::decibelsToGain(2.0f * smash - 1.0f, -1000.0f);
-        compressor.setInputGain(gain);
-        compressor.setSideChainGain(gain);
-        compressor.setAttack(0.02f);
-        compressor.setRelease(50.0f);
-        compressor.setOutputGain(juce::Decibels::decibelsToGain(smash / 96.0f, -1000.0f));
-        compressor.setSideChain(false);
-    }
-    else
-    {
-        const float gain = juce::Decibels::decibelsToGain(smash - 1.0f, -1000.0f);
-        compressor.setInputGain(gain);
-        compressor.setSideChainGain(gain);
-        compressor.setAttack(0.54f);
-        compressor.setRelease(225.0f);
-        compressor.setOutputGain(juce::Decibels::decibelsToGain(smash / 1.5f, -1000.0f));
-        compressor.setSideChain(true);
-    }
+    const bool fast = s.fastAttack;
+    const float gain = juce::Decibels::decibelsToGain(fast ? 2.0f * smash - 1.0f : smash - 1.0f, -1000.0f);
+    compressor.setInputGain(gain);
+    compressor.setSideChainGain(gain);
+    compressor.setAttack(fast ? 0.02f : 0.54f);
+    compressor.setRelease(fast ? 50.0f : 225.0f);
+    compressor.setOutputGain(juce::Decibels::decibelsToGain(fast ? smash / 96.0f : smash / 1.5f, -1000.0f));
+    compressor.setSideChain(!fast);
 }
 
 void TessaroAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
