@@ -9,22 +9,16 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-void setParam(TessaroAudioProcessor& p, const char* id, float plain)
-{
-    auto* param = p.parameters->getParameter(id);
-    param->setValueNotifyingHost(param->convertTo0to1(plain));
-}
-
 void runProcessBlock(benchmark::State& state, bool heavy)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
     TessaroAudioProcessor processor;
-    setParam(processor, "os", (float)state.range(0));
+    varnock::setPlainValue(*processor.parameters, "os", (float)state.range(0));
     if (heavy)
     {
-        setParam(processor, "TypeD power", 1.0f);
-        setParam(processor, "knob2", 15.0f);
-        setParam(processor, "knob1", 0.0f);
+        varnock::setPlainValue(*processor.parameters, "TypeD power", 1.0f);
+        varnock::setPlainValue(*processor.parameters, "knob2", 15.0f);
+        varnock::setPlainValue(*processor.parameters, "knob1", 0.0f);
     }
     processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);

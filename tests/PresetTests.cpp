@@ -1,6 +1,7 @@
 #include "ProcessorHarness.h"
 
 #include "FailingWrites.h"
+#include "ScratchFolder.h"
 #include "presets/PresetNavigator.h"
 
 #include <gtest/gtest.h>
@@ -11,29 +12,17 @@ namespace
 class PresetFixture : public ::testing::Test
 {
 protected:
-    // A unique folder: test processes run in parallel.
-    juce::File root = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getChildFile("varnock-presets-" + juce::Uuid().toString())
-                          .getChildFile("QM Presets")
-                          .getChildFile("VarnockV3");
+    ScratchFolder scratch;
+    juce::File root = scratch.dir.getChildFile("QM Presets").getChildFile("VarnockV3");
     std::unique_ptr<TessaroAudioProcessor> processor;
 
     void SetUp() override { processor = std::make_unique<TessaroAudioProcessor>(root); }
-    void TearDown() override
-    {
-        processor.reset();
-        root.getParentDirectory().getParentDirectory().deleteRecursively();
-    }
 
     ProcessorPresetManager& manager() { return *processor->presetManager; }
     juce::ValueTree tree() { return processor->parameters->state; }
     juce::String name() { return manager().getCurrentPresetName(); }
 
-    void set(const char* id, float plain)
-    {
-        auto* p = processor->parameters->getParameter(id);
-        p->setValueNotifyingHost(p->convertTo0to1(plain));
-    }
+    void set(const char* id, float plain) { varnock::setPlainValue(*processor->parameters, id, plain); }
     float get(const char* id) { return processor->parameters->getRawParameterValue(id)->load(); }
 
     std::vector<float> values()
@@ -347,9 +336,8 @@ TEST_F(PresetFixture, DeleteAsksThenRemovesTheFileAndClearsTheName)
 //==============================================================================
 TEST(Favorites, ToggleTwiceRestoresTheFileAndWritesCrLf)
 {
-    juce::TemporaryFile tmp;
-    const auto root = tmp.getFile();
-    root.createDirectory();
+    ScratchFolder scratch;
+    const auto root = scratch.dir;
     const auto favFile = root.getChildFile("Favorites.txt");
     favFile.replaceWithText("Drums/Kick.rcp\r\nUser/Bright.rcp\r\n");
 
@@ -359,14 +347,12 @@ TEST(Favorites, ToggleTwiceRestoresTheFileAndWritesCrLf)
     EXPECT_EQ(favFile.loadFileAsString(), original + "Keys/Pad.rcp\r\n");
     favs.toggleFavorite(root.getChildFile("Keys/Pad.rcp"));
     EXPECT_EQ(favFile.loadFileAsString(), original);
-    root.deleteRecursively();
 }
 
 TEST(Favorites, MessyFilesLoadTrimmedDuplicatesGoTogetherAndCaseMatters)
 {
-    juce::TemporaryFile tmp;
-    const auto root = tmp.getFile();
-    root.createDirectory();
+    ScratchFolder scratch;
+    const auto root = scratch.dir;
     const auto favFile = root.getChildFile("Favorites.txt");
     favFile.replaceWithData("  A.rcp \n\n\r\nDrums/Kick.rcp\rA.rcp\r\n   \n", 43);
 
@@ -381,18 +367,15 @@ TEST(Favorites, MessyFilesLoadTrimmedDuplicatesGoTogetherAndCaseMatters)
     favs.toggleFavorite(root.getChildFile("Drums/Kick.rcp"));
     EXPECT_TRUE(favFile.existsAsFile());
     EXPECT_EQ(favFile.getSize(), 0);
-    root.deleteRecursively();
 }
 
 TEST(Favorites, MissingOrFolderFileGivesAnEmptyList)
 {
-    juce::TemporaryFile tmp;
-    const auto root = tmp.getFile();
-    root.createDirectory();
+    ScratchFolder scratch;
+    const auto root = scratch.dir;
     EXPECT_TRUE(FavoritesManager(root).getEntries().isEmpty());
     root.getChildFile("Favorites.txt").createDirectory();
     EXPECT_TRUE(FavoritesManager(root).getEntries().isEmpty());
-    root.deleteRecursively();
 }
 
 //==============================================================================

@@ -19,9 +19,7 @@ ProcessorHarness::ProcessorHarness(double sampleRate, int blockSize, int channel
 
 void ProcessorHarness::set(const juce::String& id, float plainValue)
 {
-    auto* param = proc->parameters->getParameter(id);
-    jassert(param != nullptr);
-    param->setValueNotifyingHost(param->convertTo0to1(plainValue));
+    varnock::setPlainValue(*proc->parameters, id, plainValue);
 }
 
 void ProcessorHarness::set(std::initializer_list<std::pair<const char*, float>> values)

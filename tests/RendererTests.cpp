@@ -1,22 +1,13 @@
 #include "ProcessorHarness.h"
 
 #include "FailingWrites.h"
+#include "ScratchFolder.h"
 #include "cli/RenderJob.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-// A scratch folder per test, removed afterwards.
-struct Scratch
-{
-    juce::File dir = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                         .getChildFile("varnock-render-test-" + juce::Uuid().toString());
-    Scratch() { dir.createDirectory(); }
-    ~Scratch() { dir.deleteRecursively(); }
-    juce::File operator/(const char* name) const { return dir.getChildFile(name); }
-};
-
 void writeWav(const juce::File& f, const juce::AudioBuffer<float>& b, double rate, int bits = 32)
 {
     f.deleteFile();
@@ -70,7 +61,7 @@ int countFiles(const juce::File& dir)
 
 TEST(Renderer, ImpulseLandsWhereItWasAtEveryFactorWithMixZero)
 {
-    Scratch s;
+    ScratchFolder s;
     const auto in = s / "impulse.wav";
     // The impulse sits a little after the start so the part of the response that precedes the reported
     // latency is kept in the file too.
@@ -104,7 +95,7 @@ TEST(Renderer, ImpulseLandsWhereItWasAtEveryFactorWithMixZero)
 
 TEST(Renderer, OutputMatchesTheProcessorRunInProcess)
 {
-    Scratch s;
+    ScratchFolder s;
     const double rate = 44100.0;
     const auto input = signals::noise(30000, 0.4f, 2, 21);
     writeWav(s / "in.wav", input, rate);
@@ -139,15 +130,13 @@ TEST(Renderer, OutputMatchesTheProcessorRunInProcess)
 
 TEST(Renderer, PresetFileIsLoadedBeforeTheSettings)
 {
-    Scratch s;
+    ScratchFolder s;
     writeWav(s / "in.wav", signals::sine(1000.0, 48000.0, 9600, 0.3f), 48000.0);
 
     // A preset that mutes the wet path's make-up: output -12 dB, dry only.
     TessaroAudioProcessor p(s / "presets");
-    auto* out = p.parameters->getParameter("knob8");
-    out->setValueNotifyingHost(out->convertTo0to1(-12.0f));
-    auto* mix = p.parameters->getParameter("knob7");
-    mix->setValueNotifyingHost(mix->convertTo0to1(0.0f));
+    varnock::setPlainValue(*p.parameters, "knob8", -12.0f);
+    varnock::setPlainValue(*p.parameters, "knob7", 0.0f);
     ASSERT_TRUE(p.presetManager->savePresetInternal(s / "quiet.rcp"));
 
     auto levelWith = [&](juce::StringArray extra)
@@ -166,7 +155,7 @@ TEST(Renderer, PresetFileIsLoadedBeforeTheSettings)
 
 TEST(Renderer, BadInputGivesOneLineNonZeroExitAndWritesNothing)
 {
-    Scratch s;
+    ScratchFolder s;
     writeWav(s / "in.wav", signals::sine(440.0, 48000.0, 4800), 48000.0);
     (s / "text.wav").replaceWithText("this is not audio");
     (s / "garbage.rcp").replaceWithText("neither xml nor a state");
@@ -221,7 +210,7 @@ TEST(Renderer, BadInputGivesOneLineNonZeroExitAndWritesNothing)
 
 TEST(Renderer, AFullDiskLeavesNoOutputAndKeepsAnExistingOne)
 {
-    Scratch s;
+    ScratchFolder s;
     writeWav(s / "in.wav", signals::noise(48000, 0.3f), 48000.0);
     const auto previous = s / "previous.wav";
     previous.replaceWithText("an earlier render");
@@ -240,7 +229,7 @@ TEST(Renderer, AFullDiskLeavesNoOutputAndKeepsAnExistingOne)
 
 TEST(Renderer, MonoFlacAndSampleRatesRoundTrip)
 {
-    Scratch s;
+    ScratchFolder s;
     writeWav(s / "mono.wav", signals::sine(300.0, 96000.0, 9600, 0.2f, 1), 96000.0, 24);
     const auto run = runTool({(s / "mono.wav").getFullPathName(), (s / "mono.flac").getFullPathName(),
                               "--bits", "16", "--no-latency-trim", "--set", "os=8x"});

@@ -245,8 +245,7 @@ TEST(Oversampling, SwitchingWhilePlayingReportsTheNewLatencyAndRetimesTheCompres
 TEST(Oversampling, PrepareReportsTheLatencyOfTheSelectedFactor)
 {
     TessaroAudioProcessor p;
-    auto* os = p.parameters->getParameter("os");
-    os->setValueNotifyingHost(os->convertTo0to1(3.0f));
+    varnock::setPlainValue(*p.parameters, "os", 3.0f);
     p.setRateAndBufferSizeDetails(44100.0, 128);
     p.prepareToPlay(44100.0, 128);
     EXPECT_EQ(p.getLatencySamples(), p.latencyForIndex(3));

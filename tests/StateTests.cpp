@@ -1,4 +1,5 @@
 #include "ProcessorHarness.h"
+#include "ScratchFolder.h"
 
 #include "editor/PluginPreferences.h"
 #include "engine/StateSerialisation.h"
@@ -16,8 +17,7 @@ juce::MemoryBlock saveState(TessaroAudioProcessor& p)
 
 void setPlain(TessaroAudioProcessor& p, const char* id, float value)
 {
-    auto* param = p.parameters->getParameter(id);
-    param->setValueNotifyingHost(param->convertTo0to1(value));
+    varnock::setPlainValue(*p.parameters, id, value);
 }
 
 std::vector<float> allValues(TessaroAudioProcessor& p)
@@ -196,8 +196,8 @@ TEST(State, WellFormedCheckAcceptsRealTreesAndRefusesDamagedOnes)
 
 TEST(Preferences, DefaultsWhenNoFileExistsAndAStoredRatio)
 {
-    juce::TemporaryFile folder;
-    const auto dir = folder.getFile();
+    ScratchFolder scratch;
+    const auto dir = scratch.dir;
     const auto commonFile = dir.getChildFile("common/VarnockV3.settings");
     const auto userFile = dir.getChildFile("user/VarnockV3.settings");
     {
@@ -219,14 +219,12 @@ TEST(Preferences, DefaultsWhenNoFileExistsAndAStoredRatio)
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->getTagName(), "VALUE");
     EXPECT_DOUBLE_EQ(value->getDoubleAttribute("val"), 1.0);
-    dir.deleteRecursively();
 }
 
 TEST(Preferences, PerUserFileWhenTheMachineWideOneCannotBeWritten)
 {
-    juce::TemporaryFile folder;
-    const auto dir = folder.getFile();
-    dir.createDirectory();
+    ScratchFolder scratch;
+    const auto dir = scratch.dir;
     // A regular file where the machine-wide folder would have to be: that file can never be written.
     const auto blocker = dir.getChildFile("blocked");
     blocker.replaceWithText("x");
@@ -239,7 +237,6 @@ TEST(Preferences, PerUserFileWhenTheMachineWideOneCannotBeWritten)
     EXPECT_TRUE(userFile.existsAsFile());
     PluginPreferences again(commonFile, userFile);
     EXPECT_DOUBLE_EQ(again.getSizeRatio(), 1.25);
-    dir.deleteRecursively();
 }
 
 TEST(Preferences, OptionsAndTheirLinuxLocations)

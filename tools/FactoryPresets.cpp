@@ -117,11 +117,9 @@ void apply(TessaroAudioProcessor& p, const FactoryPreset& preset, float outputDb
         param->setValueNotifyingHost(param->getDefaultValue());
     for (const auto& s : preset.settings)
     {
-        auto* param = p.parameters->getParameter(s.id);
-        param->setValueNotifyingHost(param->convertTo0to1(s.value));
+        varnock::setPlainValue(*p.parameters, s.id, s.value);
     }
-    auto* out = p.parameters->getParameter("knob8");
-    out->setValueNotifyingHost(out->convertTo0to1(outputDb));
+    varnock::setPlainValue(*p.parameters, "knob8", outputDb);
 }
 
 struct Measure

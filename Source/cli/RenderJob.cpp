@@ -295,8 +295,7 @@ Result run(const Options& options, const std::function<void(double)>& progress)
         const auto value = row != nullptr ? parseValue(*row, text, error) : std::nullopt;
         if (!value.has_value())
             return fail(row == nullptr ? "unknown parameter id \"" + id + "\"" : error);
-        auto* param = processor.parameters->getParameter(id);
-        param->setValueNotifyingHost(param->convertTo0to1(*value));
+        setPlainValue(*processor.parameters, id, *value);
     }
 
     const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();

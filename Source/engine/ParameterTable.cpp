@@ -3,6 +3,13 @@
 namespace varnock
 {
 
+void setPlainValue(juce::AudioProcessorValueTreeState& state, const juce::String& id, float plainValue)
+{
+    auto* param = state.getParameter(id);
+    jassert(param != nullptr);
+    param->setValueNotifyingHost(param->convertTo0to1(plainValue));
+}
+
 juce::StringArray makeOversamplingChoices()
 {
     return {"off", "2x", "4x", "8x"};

@@ -74,6 +74,9 @@ inline juce::String paramId(ParamIndex index)
     return parameterTable[(size_t)index].id;
 }
 
+// Sets a parameter to a plain value through the host-notifying path (clamped and snapped to its range).
+void setPlainValue(juce::AudioProcessorValueTreeState& state, const juce::String& id, float plainValue);
+
 // The OVX choice texts, in index order.
 juce::StringArray makeOversamplingChoices();
 

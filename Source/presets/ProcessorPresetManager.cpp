@@ -1,5 +1,6 @@
 #include "presets/ProcessorPresetManager.h"
 
+#include "engine/ParameterTable.h"
 #include "engine/StateSerialisation.h"
 #include "presets/FileReplacement.h"
 #include "presets/PresetCatalogue.h"
@@ -127,11 +128,7 @@ bool ProcessorPresetManager::loadBinaryPreset(const juce::File& file)
     processor.setStateInformation(data.getData(), (int)data.getSize());
 
     // A binary preset comes up 10 dB louder at the output (clamped to the range), as it always has.
-    if (auto* output = state.getParameter("knob8"))
-    {
-        const auto raised = output->convertFrom0to1(output->getValue()) + 10.0f;
-        output->setValueNotifyingHost(output->convertTo0to1(raised));
-    }
+    varnock::setPlainValue(state, "knob8", state.getRawParameterValue("knob8")->load() + 10.0f);
     return true;
 }
 
