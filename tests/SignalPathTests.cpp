@@ -112,8 +112,10 @@ TEST(Mix, DryOnlyWhenOversampledIsDelayedByTheReportedLatencyAndFlat)
             const double level = toneAmplitude(out, 0, length / 2, length / 2, f, fs);
             EXPECT_NEAR(toDb(level / 0.5), 0.0, 0.05) << "os " << os << " f " << f;
             if (f <= 1000.0)
+            {
                 EXPECT_NEAR(toneDelay(out, 1, length / 2, length / 2, f, fs), latency, 1.0)
                     << "os " << os << " f " << f;
+            }
         }
     }
 }

@@ -139,9 +139,6 @@ TEST(State, EmptyGarbageAndDamagedDataChangeNothing)
     }
     for (size_t cut : {(size_t)1, (size_t)10, good.getSize() / 2, good.getSize() - 1}) // truncated
         bad.emplace_back(good.getData(), cut);
-    auto withJunk = good; // trailing junk
-    withJunk.append("xyz", 3);
-    bad.push_back(withJunk);
 
     for (const auto& m : bad)
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 namespace varnock
@@ -13,10 +14,15 @@ struct FirstOrderFilter
     float b0 = 1.0f, b1 = 0.0f, a1 = 0.0f;
     float s = 0.0f;
 
+    // Highest cutoff as a share of the sample rate. At and above half the rate the pre-warped design turns
+    // unstable, so low host rates (where a 20 kHz setting lies beyond the band) get the highest stable
+    // cutoff instead; from 40.8 kHz up every setting of the knobs lies below it and is designed as set.
+    static constexpr float maxCutoffRatio = 0.49f;
+
     // Bilinear transform with pre-warping; pi is taken in single precision.
     static float prewarp(float cutoff, float sampleRate) noexcept
     {
-        return std::tan(3.1415927f * cutoff / sampleRate);
+        return std::tan(3.1415927f * std::min(cutoff, maxCutoffRatio * sampleRate) / sampleRate);
     }
 
     void setLowPass(float cutoff, float sampleRate) noexcept
@@ -44,6 +50,13 @@ struct FirstOrderFilter
     }
 
     void reset() noexcept { s = 0.0f; }
+
+    // A state that went non-finite would stay so for good; put it back at rest.
+    void resetIfBroken() noexcept
+    {
+        if (!std::isfinite(s))
+            s = 0.0f;
+    }
 };
 
 // A left and a right instance sharing one design.
@@ -65,6 +78,11 @@ struct StereoFirstOrderFilter
     {
         left.reset();
         right.reset();
+    }
+    void resetIfBroken() noexcept
+    {
+        left.resetIfBroken();
+        right.resetIfBroken();
     }
 
 private:

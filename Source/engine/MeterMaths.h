@@ -48,6 +48,12 @@ public:
 
     float getEnvelope() const noexcept { return envelope; }
 
+    void resetIfBroken() noexcept
+    {
+        if (!std::isfinite(envelope))
+            envelope = 0.0f;
+    }
+
 private:
     float sampleRate = 44100.0f;
     float lastInput = 0.0f;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 
 // A small per-sample compressor engine: a feed-forward, hard-knee FET-style compressor with a
@@ -25,6 +26,13 @@ public:
 template <typename T> struct OnePoleSmoother
 {
     T target, current, coefficient, previous;
+
+    // Puts the smoother at rest on its target.
+    void settle() noexcept
+    {
+        current = target;
+        previous = target;
+    }
 
     T step() noexcept
     {
@@ -110,6 +118,27 @@ public:
     void setOutputGain(T g) noexcept { state->outputGainSmoother.target = g; }
     void setSideChainGain(T g) noexcept { state->sideChainGainSmoother.target = g; }
     void setSaturation(T amount) noexcept { state->saturation = amount; }
+
+    // Clears the envelope and puts every smoother at rest on its target; settings stay as they are.
+    void reset() noexcept
+    {
+        auto& s = *state;
+        s.envelopeDb = T(0);
+        s.gainReductionDb = T(0);
+        for (auto* smoother : {&s.unusedSmoother, &s.ratioSmoother, &s.thresholdSmoother,
+                               &s.inputGainSmoother, &s.outputGainSmoother, &s.sideChainGainSmoother})
+            smoother->settle();
+    }
+
+    // False once a non-finite value has entered the running state (it would never leave on its own).
+    bool isStateFinite() const noexcept
+    {
+        const auto& s = *state;
+        return std::isfinite(s.envelopeDb) && std::isfinite(s.inputGainSmoother.current) &&
+               std::isfinite(s.outputGainSmoother.current) &&
+               std::isfinite(s.sideChainGainSmoother.current) && std::isfinite(s.ratioSmoother.current) &&
+               std::isfinite(s.thresholdSmoother.current);
+    }
 
     const State& getState() const noexcept { return *state; }
     T getGainReductionDb() const noexcept { return state->gainReductionDb; }

@@ -1,5 +1,8 @@
 #include "engine/StateSerialisation.h"
 
+#include <cmath>
+#include <limits>
+
 namespace varnock
 {
 namespace
@@ -25,6 +28,7 @@ public:
     }
 
     // The framework's compressed int: a size byte (top bit = negative) and up to four little-endian bytes.
+    // Values outside the int range are refused rather than wrapped.
     bool compressedInt(int& value)
     {
         if (pos >= size)
@@ -33,12 +37,14 @@ public:
         const int numBytes = sizeByte & 0x7f;
         if (numBytes > 4 || remaining() < (size_t)numBytes)
             return false;
-        juce::uint32 v = 0;
+        juce::int64 v = 0;
         for (int i = 0; i < numBytes; ++i)
-            v |= (juce::uint32)data[pos++] << (8 * i);
-        value = (int)v;
+            v |= (juce::int64)data[pos++] << (8 * i);
         if ((sizeByte & 0x80) != 0)
-            value = -value;
+            v = -v;
+        if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+            return false;
+        value = (int)v;
         return true;
     }
 
@@ -74,8 +80,10 @@ private:
 bool readVar(Reader& in, int depth)
 {
     int numBytes = 0;
-    if (depth > 64 || !in.compressedInt(numBytes) || numBytes <= 0 || (size_t)numBytes > in.remaining())
+    if (depth > 64 || !in.compressedInt(numBytes) || numBytes < 0 || (size_t)numBytes > in.remaining())
         return false;
+    if (numBytes == 0) // an empty value, which the framework writes with no marker at all
+        return true;
 
     const size_t end = in.position() + (size_t)numBytes;
     juce::uint8 marker = 0;
@@ -136,8 +144,103 @@ bool isWellFormedBinaryTree(const void* data, size_t size)
 {
     if (data == nullptr || size == 0)
         return false;
+    // Bytes after a complete tree are allowed: hosts may pad the chunk they hand back.
     Reader in(data, size);
-    return readTree(in, 0) && in.atEnd();
+    return readTree(in, 0);
+}
+
+std::optional<float> finiteNumber(const juce::var& value)
+{
+    double number = 0.0;
+    if (value.isInt() || value.isInt64() || value.isDouble() || value.isBool())
+    {
+        number = (double)value;
+    }
+    else if (value.isString())
+    {
+        const auto text = value.toString().trim();
+        if (text.isEmpty())
+            return std::nullopt;
+        auto cursor = text.getCharPointer();
+        number = juce::CharacterFunctions::readDoubleValue(cursor);
+        if (!cursor.isEmpty())
+            return std::nullopt;
+    }
+    else
+    {
+        return std::nullopt;
+    }
+
+    if (!std::isfinite(number) || std::abs(number) > (double)std::numeric_limits<float>::max())
+        return std::nullopt;
+    return (float)number;
+}
+
+bool xmlNestingWithin(const juce::String& text, int maxDepth)
+{
+    int depth = 0;
+    auto p = text.getCharPointer();
+    while (!p.isEmpty())
+    {
+        const auto c = p.getAndAdvance();
+        if (c != '<')
+            continue;
+
+        if (p.compareUpTo(juce::CharPointer_ASCII("!--"), 3) == 0) // comment
+        {
+            const auto end = p.indexOf(juce::CharPointer_ASCII("-->"));
+            if (end < 0)
+                return true;
+            p += end + 3;
+            continue;
+        }
+        if (p.compareUpTo(juce::CharPointer_ASCII("![CDATA["), 8) == 0)
+        {
+            const auto end = p.indexOf(juce::CharPointer_ASCII("]]>"));
+            if (end < 0)
+                return true;
+            p += end + 3;
+            continue;
+        }
+
+        const auto first = *p;
+        const bool closing = first == '/';
+        const bool declaration = first == '?' || first == '!';
+
+        // Walk to the end of the tag, stepping over quoted attribute values.
+        juce::juce_wchar previous = 0, quote = 0;
+        while (!p.isEmpty())
+        {
+            const auto t = p.getAndAdvance();
+            if (quote != 0)
+            {
+                if (t == quote)
+                    quote = 0;
+            }
+            else if (t == '"' || t == '\'')
+            {
+                quote = t;
+            }
+            else if (t == '>')
+            {
+                break;
+            }
+            previous = t;
+        }
+
+        if (declaration)
+            continue;
+        if (closing)
+        {
+            --depth;
+            continue;
+        }
+        if (depth + 1 > maxDepth)
+            return false;
+        if (previous != '/') // not self-closing: its children sit one level deeper
+            ++depth;
+    }
+    return true;
 }
 
 juce::ValueTree readBinaryTree(const void* data, size_t size)

@@ -2,14 +2,24 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <optional>
+
 namespace varnock
 {
 
-// True when the bytes hold exactly one value tree in the framework's binary form, every count and
-// length inside it fitting in the data and nothing left over. The framework's reader trusts the counts
-// it reads, so damaged data can make it allocate gigabytes or hand back a half-read tree; this check
+// True when the bytes begin with one complete value tree in the framework's binary form, every count and
+// length inside it fitting in the data (bytes after the tree are allowed). The framework's reader trusts the
+// counts it reads, so damaged data can make it allocate gigabytes or hand back a half-read tree; this check
 // runs first so that such data is refused instead.
 bool isWellFormedBinaryTree(const void* data, size_t size);
+
+// The number a stored parameter value holds, or nothing when it is not a finite number ("nan", "abc", "",
+// a missing value).
+std::optional<float> finiteNumber(const juce::var& value);
+
+// False when XML text nests elements deeper than maxDepth. Run before the framework's parser, which
+// recurses once per level and would run out of stack on a hostile file.
+bool xmlNestingWithin(const juce::String& text, int maxDepth);
 
 // The tree held by the bytes, or an invalid tree when they are not a well-formed binary tree.
 juce::ValueTree readBinaryTree(const void* data, size_t size);

@@ -2,6 +2,9 @@
 
 #include "engine/StateSerialisation.h"
 
+#include <algorithm>
+#include <cstring>
+
 using namespace varnock;
 
 namespace
@@ -98,6 +101,7 @@ TessaroAudioProcessor::TessaroAudioProcessor(const juce::File& presetRoot)
     {
         rawParameters[i] = parameters->getRawParameterValue(parameterTable[i].id);
         jassert(rawParameters[i] != nullptr);
+        lastFiniteRaw[i] = parameterTable[i].defaultValue;
     }
 }
 
@@ -176,6 +180,8 @@ void TessaroAudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
     for (auto* f : {&preLowPass, &preHighPass, &postLowPass, &postHighPass})
         f->reset();
 
+    // Whatever the last run left behind, a new preparation starts the compressor from rest.
+    compressor.reset();
     compressor.setRatio(16.0f);
     compressor.setSaturation(1.0f);
     compressor.setAttack(0.02f);
@@ -211,9 +217,34 @@ void TessaroAudioProcessor::releaseResources()
     for (auto* f : {&preLowPass, &preHighPass, &postLowPass, &postHighPass})
         f->reset();
     sideChainFilter.reset();
+    compressor.reset();
+}
+
+void TessaroAudioProcessor::resetDspState() noexcept
+{
+    for (auto* f : {&preLowPass, &preHighPass, &postLowPass, &postHighPass})
+        f->reset();
+    sideChainFilter.reset();
+    compressor.reset();
+    for (auto* set : {&mainOversamplers, &sideChainOversamplers, &dryOversamplers})
+        for (auto& os : *set)
+            if (os != nullptr)
+                os->reset();
+    for (auto& follower : followers)
+        if (follower != nullptr)
+            follower->prepare((float)hostSampleRate);
 }
 
 //==============================================================================
+float TessaroAudioProcessor::raw(ParamIndex index) const noexcept
+{
+    const float value = rawParameters[(size_t)index]->load();
+    auto& lastGood = lastFiniteRaw[(size_t)index];
+    if (std::isfinite(value))
+        lastGood = value;
+    return lastGood;
+}
+
 TessaroAudioProcessor::BlockSettings TessaroAudioProcessor::readSettings() const noexcept
 {
     BlockSettings s{};
@@ -283,12 +314,7 @@ void TessaroAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
 
     if (!settings.power || preparedBlockSize == 0)
     {
-        for (auto* level : {&outputLeft, &outputRight})
-        {
-            level->peak.store(0.0f);
-            level->envelope.store(0.0f);
-        }
-        gainReductionNeedle.store(1.0f);
+        parkMeters();
         return;
     }
 
@@ -296,6 +322,7 @@ void TessaroAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
 
     // Guard against a layout change that was not followed by a new preparation.
     const int numChannels = juce::jmin(numOut, buffer.getNumChannels(), dryBuffer.getNumChannels());
+    sanitiseInput(buffer, numChannels);
     Block whole(buffer.getArrayOfWritePointers(), (size_t)numChannels, (size_t)numSamples);
 
     // A host may hand over more samples than it announced; work through them in prepared-size pieces
@@ -305,6 +332,8 @@ void TessaroAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         const int length = juce::jmin(preparedBlockSize, numSamples - start);
         processChunk(whole.getSubBlock((size_t)start, (size_t)length), settings);
     }
+
+    recoverFromNonFiniteState(buffer, numChannels);
 
     outputLeft.envelope.store(followers[0]->getEnvelope());
     if (numChannels > 1)
@@ -316,6 +345,59 @@ void TessaroAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
     outputLeft.peak.store(peakLeft);
     outputRight.peak.store(peakRight);
     gainReductionNeedle.store(needleFromGainReduction(compressor.getGainReductionDb()));
+}
+
+void TessaroAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
+        buffer.clear(ch, 0, buffer.getNumSamples());
+    parkMeters();
+}
+
+void TessaroAudioProcessor::parkMeters() noexcept
+{
+    for (auto* level : {&outputLeft, &outputRight})
+    {
+        level->peak.store(0.0f);
+        level->envelope.store(0.0f);
+    }
+    gainReductionNeedle.store(1.0f);
+}
+
+void TessaroAudioProcessor::sanitiseInput(juce::AudioBuffer<float>& buffer, int numChannels) const noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* x = buffer.getWritePointer(ch);
+        for (int i = 0, n = buffer.getNumSamples(); i < n; ++i)
+            x[i] = std::isfinite(x[i]) ? juce::jlimit(-inputCeiling, inputCeiling, x[i]) : 0.0f;
+    }
+}
+
+// With the input sanitised nothing should go non-finite; should it happen anyway, the block is muted and
+// the chain starts again from rest instead of staying silent or broken for good.
+void TessaroAudioProcessor::recoverFromNonFiniteState(juce::AudioBuffer<float>& buffer,
+                                                      int numChannels) noexcept
+{
+    float probe = 0.0f; // stays zero unless some sample is infinite or NaN
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto* x = buffer.getReadPointer(ch);
+        for (int i = 0, n = buffer.getNumSamples(); i < n; ++i)
+            probe += x[i] * 0.0f;
+    }
+
+    if (probe != 0.0f || !compressor.isStateFinite())
+    {
+        buffer.clear();
+        resetDspState();
+        return;
+    }
+
+    for (auto* f : {&preLowPass, &preHighPass, &postLowPass, &postHighPass})
+        f->resetIfBroken();
+    for (auto& follower : followers)
+        follower->resetIfBroken();
 }
 
 void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
@@ -331,6 +413,13 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
 
     driveGain.process(Replacing(block));
     sideChainFilter.process(Replacing(sideChain));
+    // The ladder never leaves a non-finite state by itself, and in SLOW mode it would silently stop the
+    // compression; its last output tells whether it went bad.
+    if (n > 0 && !std::isfinite(sideChain.getSample(0, (int)n - 1)))
+    {
+        sideChainFilter.reset();
+        sideChain.clear();
+    }
     applyPreFilters(block, s);
 
     if (currentOversamplingIndex == 0)
@@ -436,6 +525,7 @@ void TessaroAudioProcessor::applyPostFiltersAndPolarity(Block block, const Block
 //==============================================================================
 void TessaroAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock lock(stateLock);
     // copyState() flushes parameter values the framework has not yet written into the tree,
     // so a change made just before saving is never lost.
     const auto state = parameters->copyState();
@@ -445,10 +535,51 @@ void TessaroAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 
 void TessaroAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
+    const juce::ScopedLock lock(stateLock);
     // Damaged or empty data is refused before the framework's reader sees it.
     const auto tree = varnock::readBinaryTree(data, (size_t)juce::jmax(0, sizeInBytes));
     if (tree.isValid())
-        parameters->replaceState(tree);
+        parameters->replaceState(makeCompleteState(tree, MissingParameter::takeDefault));
+}
+
+juce::ValueTree TessaroAudioProcessor::makeCompleteState(const juce::ValueTree& source,
+                                                         MissingParameter missing) const
+{
+    juce::ValueTree complete(parameters->state.getType());
+    for (int i = 0; i < source.getNumProperties(); ++i)
+    {
+        const auto name = source.getPropertyName(i);
+        complete.setProperty(name, source.getProperty(name), nullptr);
+    }
+
+    // Parameters in the code-unit order of their ids, the order a fresh state holds them in.
+    std::array<size_t, numParameters> order{};
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [](size_t a, size_t b) { return std::strcmp(parameterTable[a].id, parameterTable[b].id) < 0; });
+
+    for (const auto index : order)
+    {
+        const juce::String id(parameterTable[index].id);
+        const auto child = source.getChildWithProperty("id", id);
+        auto value = child.isValid() ? finiteNumber(child.getProperty("value")) : std::nullopt;
+        if (!child.isValid() && missing == MissingParameter::takeDefault)
+        {
+            value = parameterTable[index].defaultValue;
+        }
+        else if (!value.has_value())
+        {
+            const float current = rawParameters[index]->load();
+            value = std::isfinite(current) ? current : parameterTable[index].defaultValue;
+        }
+
+        juce::ValueTree param("PARAM");
+        param.setProperty("id", id, nullptr);
+        param.setProperty("value", *value, nullptr);
+        complete.appendChild(param, nullptr);
+    }
+    return complete;
 }
 
 //==============================================================================

@@ -33,6 +33,9 @@ public:
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    // A host-side bypass (the format wrapper's own bypass) takes the same path as the power switch.
+    void processBlockBypassed(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
 
@@ -55,6 +58,27 @@ public:
     void setStateInformation(const void* data, int sizeInBytes) override;
 
     juce::AudioProcessorValueTreeState::ParameterLayout generateLayout();
+
+    // Held by everything that reads or replaces the state tree as a whole (host save and restore, preset
+    // loads and saves), since a host may call the state functions on a thread of its own. Never taken on
+    // the audio thread.
+    juce::CriticalSection& getStateLock() noexcept { return stateLock; }
+
+    // What a parameter gets when the source tree has no child for it.
+    enum class MissingParameter
+    {
+        takeDefault, // host restore, as the framework does for a missing child
+        keepCurrent  // preset loads
+    };
+
+    // Completes a tree about to become the state: the plug-in's type, the source's root properties, and
+    // one PARAM child per parameter, so no parameter ever loses its place in the tree. A child's value is
+    // taken when it is a finite number; a value that is not keeps the parameter's current value.
+    juce::ValueTree makeCompleteState(const juce::ValueTree& source, MissingParameter missing) const;
+
+    // Input samples beyond this magnitude (+80 dBFS) are clipped to it, and non-finite ones are taken as
+    // silence, so no recursive state of the chain can overflow.
+    static constexpr float inputCeiling = 1.0e4f;
 
     // Oversampling factor for an `os` index 0..3, and the latency in host samples it adds.
     static int factorForIndex(int osIndex) noexcept { return 1 << juce::jlimit(0, 3, osIndex); }
@@ -94,10 +118,17 @@ private:
         float driveDb, smash, preLoCut, preHiCut, postLoCut, postHiCut, mix, outputDb;
     };
 
-    float raw(varnock::ParamIndex index) const noexcept { return rawParameters[(size_t)index]->load(); }
+    // A parameter's plain value; one that is not a finite number is ignored in favour of the last one that
+    // was.
+    float raw(varnock::ParamIndex index) const noexcept;
     bool rawSwitch(varnock::ParamIndex index) const noexcept { return raw(index) > 0.5f; }
     int readOversamplingIndex() const noexcept;
     BlockSettings readSettings() const noexcept;
+
+    void parkMeters() noexcept;
+    void sanitiseInput(juce::AudioBuffer<float>& buffer, int numChannels) const noexcept;
+    void recoverFromNonFiniteState(juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+    void resetDspState() noexcept;
 
     void buildOversamplers(int numChannels, int maxBlockSize);
     void applyOversamplingIndex(int osIndex);
@@ -110,6 +141,8 @@ private:
     double hostSampleRate = 44100.0;
     int preparedBlockSize = 0;
     std::array<std::unique_ptr<varnock::LevelFollower>, 2> followers;
+    mutable std::array<float, varnock::numParameters> lastFiniteRaw{};
+    juce::CriticalSection stateLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TessaroAudioProcessor)
 };

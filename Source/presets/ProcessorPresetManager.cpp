@@ -2,11 +2,12 @@
 
 #include "engine/ParameterTable.h"
 #include "engine/StateSerialisation.h"
+#include "engine/TessaroAudioProcessor.h"
 #include "presets/FileReplacement.h"
 #include "presets/PresetCatalogue.h"
 
-ProcessorPresetManager::ProcessorPresetManager(juce::AudioProcessor& p, juce::AudioProcessorValueTreeState& s,
-                                               const juce::File& root)
+ProcessorPresetManager::ProcessorPresetManager(TessaroAudioProcessor& p,
+                                               juce::AudioProcessorValueTreeState& s, const juce::File& root)
     : processor(p), state(s), presetRoot(root)
 {
     if (presetRoot.getFullPathName().isEmpty() || !presetRoot.exists())
@@ -32,16 +33,19 @@ juce::File ProcessorPresetManager::defaultPresetRoot()
 
 juce::String ProcessorPresetManager::getCurrentPresetName() const
 {
+    const juce::ScopedLock lock(processor.getStateLock());
     return state.state.getProperty(currentPresetId).toString();
 }
 
 bool ProcessorPresetManager::isModified() const
 {
+    const juce::ScopedLock lock(processor.getStateLock());
     return (bool)state.state.getProperty(modifiedId, false);
 }
 
 bool ProcessorPresetManager::savePresetInternal(const juce::File& file)
 {
+    const juce::ScopedLock lock(processor.getStateLock());
     state.state.setProperty(currentPresetId, file.getFileNameWithoutExtension(), nullptr);
     state.state.setProperty(modifiedId, false, nullptr);
 
@@ -68,28 +72,49 @@ bool ProcessorPresetManager::loadPreset(const juce::File& requested)
         }
     }
 
-    if (!file.existsAsFile())
+    if (!file.existsAsFile() || file.getSize() > maxPresetFileSize)
         return false;
 
+    const juce::ScopedLock lock(processor.getStateLock());
     return loadXmlPreset(file) || loadBinaryPreset(file);
+}
+
+bool ProcessorPresetManager::isPresetTree(const juce::ValueTree& tree) const
+{
+    if (!tree.hasType(state.state.getType()))
+        return false;
+    for (const auto& child : tree)
+        if (child.hasType("PARAM") && state.getParameter(child.getProperty("id").toString()) != nullptr)
+            return true;
+    return false;
 }
 
 bool ProcessorPresetManager::loadXmlPreset(const juce::File& file)
 {
-    const auto xml = juce::parseXML(file.loadFileAsString());
+    // A preset is a root with one level of PARAM children; anything nested much deeper is not one, and
+    // the framework's parser would recurse once per level.
+    constexpr int maxNesting = 8;
+    const auto text = file.loadFileAsString();
+    if (!varnock::xmlNestingWithin(text, maxNesting))
+        return false;
+
+    const auto xml = juce::parseXML(text);
     if (xml == nullptr)
         return false;
 
     const auto tree = juce::ValueTree::fromXml(*xml);
-    if (!tree.isValid())
+    if (!tree.isValid() || !isPresetTree(tree))
         return false;
 
     copyIntoState(tree);
     return true;
 }
 
-void ProcessorPresetManager::copyIntoState(const juce::ValueTree& source)
+void ProcessorPresetManager::copyIntoState(const juce::ValueTree& file)
 {
+    // Every parameter keeps a child in the tree, linked to it; what the file lacks keeps its value.
+    const auto source =
+        processor.makeCompleteState(file, TessaroAudioProcessor::MissingParameter::keepCurrent);
     auto& root = state.state;
 
     for (int i = root.getNumProperties(); --i >= 0;)
@@ -121,8 +146,9 @@ bool ProcessorPresetManager::loadBinaryPreset(const juce::File& file)
     if (expected <= 0 || in.readIntoMemoryBlock(data) != (size_t)expected)
         return false;
 
-    // Only data that really is a serialised state may touch the parameters.
-    if (!varnock::isWellFormedBinaryTree(data.getData(), data.getSize()))
+    // Only data that really is a serialised state of this plug-in may touch the parameters.
+    const auto tree = varnock::readBinaryTree(data.getData(), data.getSize());
+    if (!isPresetTree(tree))
         return false;
 
     processor.setStateInformation(data.getData(), (int)data.getSize());
@@ -164,6 +190,7 @@ bool ProcessorPresetManager::deleteAction()
         return false;
 
     file.deleteFile();
+    const juce::ScopedLock lock(processor.getStateLock());
     state.state.setProperty(currentPresetId, juce::String(), nullptr);
     state.state.setProperty(modifiedId, false, nullptr);
 

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+class TessaroAudioProcessor;
+
 // Knows where presets live, writes the current state into preset files, applies preset files to the
 // state, and owns the favourites. Message thread only.
 class ProcessorPresetManager
@@ -26,7 +28,7 @@ public:
             choosePresetFile;
     };
 
-    ProcessorPresetManager(juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& state,
+    ProcessorPresetManager(TessaroAudioProcessor& processor, juce::AudioProcessorValueTreeState& state,
                            const juce::File& presetRoot = defaultPresetRoot());
 
     // (user application data) / "Application Support" / "QM Presets" / "VarnockV3"
@@ -37,7 +39,9 @@ public:
     bool savePresetInternal(const juce::File& file);
 
     // Applies a preset file (XML, or the binary state form) to the state. Returns true when the state
-    // was replaced; a file that holds neither form changes nothing and returns false.
+    // was replaced. A file that holds neither form, whose root is not this plug-in's state, that holds
+    // none of its parameters, nests deeper than a preset or is far larger than one changes nothing and
+    // returns false. A parameter the file lacks, or holds no finite number for, keeps its value.
     bool loadPreset(const juce::File& file);
 
     // SAVE: asks for a name (the current one offered) and saves into the "User" folder.
@@ -48,7 +52,10 @@ public:
     juce::String getCurrentPresetName() const;
     bool isModified() const;
 
-    juce::AudioProcessor& processor;
+    // Far larger than any preset (they are a few kilobytes); bigger files are not read at all.
+    static constexpr juce::int64 maxPresetFileSize = 1 << 20;
+
+    TessaroAudioProcessor& processor;
     juce::AudioProcessorValueTreeState& state;
     const juce::Identifier modifiedId{"Preset_Has_Been_Modified"};
     const juce::Identifier currentPresetId{"Current_Selected_Preset"};
@@ -63,5 +70,6 @@ public:
 private:
     bool loadXmlPreset(const juce::File& file);
     bool loadBinaryPreset(const juce::File& file);
+    bool isPresetTree(const juce::ValueTree& tree) const;
     void copyIntoState(const juce::ValueTree& source);
 };

@@ -256,8 +256,16 @@ TEST_P(HostedPlugin, StateRoundTripsThroughTheHost)
             << formatName(GetParam()) << " " << varnock::parameterTable[(size_t)i].id;
 }
 
+// Hosts file plug-ins by these words, so they must be the VST3 sub-categories alone.
+TEST(HostedVst3, ReportsItsSubCategories)
+{
+    auto hosted = loadPlugin(Format::vst3);
+    ASSERT_NE(hosted, nullptr);
+    EXPECT_EQ(hosted->getPluginDescription().category, "Fx|Dynamics|Distortion");
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, HostedPlugin, ::testing::Values(Format::vst3, Format::lv2),
-                         [](const auto& info) { return formatName(info.param); });
+                         [](const auto& testInfo) { return formatName(testInfo.param); });
 
 int main(int argc, char** argv)
 {
