@@ -354,7 +354,8 @@ TEST(Favorites, MessyFilesLoadTrimmedDuplicatesGoTogetherAndCaseMatters)
     ScratchFolder scratch;
     const auto root = scratch.dir;
     const auto favFile = root.getChildFile("Favorites.txt");
-    favFile.replaceWithData("  A.rcp \n\n\r\nDrums/Kick.rcp\rA.rcp\r\n   \n", 43);
+    const char messy[] = "  A.rcp \n\n\r\nDrums/Kick.rcp\rA.rcp\r\n   \n";
+    favFile.replaceWithData(messy, sizeof(messy) - 1);
 
     FavoritesManager favs(root);
     EXPECT_EQ(favs.getEntries(), juce::StringArray({"A.rcp", "Drums/Kick.rcp", "A.rcp"}));
