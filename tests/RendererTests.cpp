@@ -89,7 +89,9 @@ TEST(Renderer, ImpulseLandsWhereItWasAtEveryFactorWithMixZero)
         EXPECT_GE(centre, -0.01) << "os " << os;
         EXPECT_LT(centre, 1.0) << "os " << os;
         if (os == 0)
+        {
             EXPECT_EQ(rendered.getSample(0, at), 0.5f);
+        }
     }
 }
 

@@ -119,11 +119,11 @@ void scanPresetDirectory(const juce::File& root, const juce::String& extension,
         catalogue.push_back(std::move(single));
     }
 
-    for (size_t i = 0; i < folders.size(); ++i)
+    for (int i = 0; i < folders.size(); ++i)
     {
         CategoryItem category;
-        category.name = folders[(int)i].getFileNameWithoutExtension();
-        for (const auto& f : folderPresets[i])
+        category.name = folders[i].getFileNameWithoutExtension();
+        for (const auto& f : folderPresets[(size_t)i])
             add(category, f, positions[f.getFullPathName()]);
         if (!category.presetNames.isEmpty())
             catalogue.push_back(std::move(category));
