@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 namespace
 {
 // A processor whose preset root is a fresh temporary folder.
@@ -490,6 +492,47 @@ TEST_F(CatalogueFixture, FavoriteButtonAndHeartFollowTheCurrentFile)
     EXPECT_FALSE(nav.toggleCurrentFavorite());
     EXPECT_EQ(nav.getCurrentPresetIndex(), -1);
     EXPECT_EQ(nav.getCurrentPresetFile(), juce::File());
+}
+
+namespace
+{
+// Sets the C library's locale as a host may have left it, and restores the previous one.
+struct ScopedLocale
+{
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    const bool available;
+    explicit ScopedLocale(const char* name) : available(std::setlocale(LC_ALL, name) != nullptr) {}
+    ~ScopedLocale() { std::setlocale(LC_ALL, previous.c_str()); }
+};
+} // namespace
+
+TEST(Catalogue, LetterCaseIsIgnoredAlikeInEveryLocale)
+{
+    // Pairs in their case-ignoring order; raw code points put each accented pair the other way round,
+    // and so did the "C" locale (hosts that never set one, and the renderer), which upper-cases ASCII only.
+    const std::pair<const char*, const char*> ordered[] = {
+        {"apple", "Banana"},
+        {u8"\u00e9a", u8"\u00c9b"},           // e acute upper-cases to E acute
+        {u8"\u0100b", u8"\u00ffa"},           // y diaeresis upper-cases to U+0178, past A macron
+        {u8"\u039ca", u8"\u00b5b"},           // the micro sign upper-cases to Greek capital mu
+        {u8"\u03c9a", u8"\u03a9b"},           // Greek omega
+        {u8"\u0436\u0430", u8"\u0416\u0431"}, // Cyrillic zhe
+        {u8"Kick", u8"Kick 2"},               // a prefix first
+    };
+    ScratchFolder scratch;
+    for (const char* locale : {"C", "C.UTF-8", "en_US.UTF-8"})
+    {
+        ScopedLocale scoped(locale);
+        if (!scoped.available)
+            continue;
+        for (const auto& [first, second] : ordered)
+        {
+            const auto a = scratch.dir.getChildFile(juce::String::fromUTF8(first));
+            const auto b = scratch.dir.getChildFile(juce::String::fromUTF8(second));
+            EXPECT_TRUE(varnock::pathLess(a, b)) << locale << ": " << first << " < " << second;
+            EXPECT_FALSE(varnock::pathLess(b, a)) << locale << ": " << first << " < " << second;
+        }
+    }
 }
 
 TEST_F(CatalogueFixture, EmptyTreeAndEmptyUserFolder)

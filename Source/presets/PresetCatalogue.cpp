@@ -1,6 +1,7 @@
 #include "presets/PresetCatalogue.h"
 
 #include "presets/FavoritesManager.h"
+#include "presets/UnicodeUpperCase.h"
 
 #include <algorithm>
 #include <map>
@@ -10,7 +11,17 @@ namespace varnock
 
 bool pathLess(const juce::File& a, const juce::File& b)
 {
-    return a.getFullPathName().toUpperCase().compare(b.getFullPathName().toUpperCase()) < 0;
+    // Not String::toUpperCase(): that goes through the locale.
+    const auto pa = a.getFullPathName(), pb = b.getFullPathName();
+    auto ca = pa.getCharPointer(), cb = pb.getCharPointer();
+    for (;;)
+    {
+        const auto x = toUpperCodePoint(ca.getAndAdvance()), y = toUpperCodePoint(cb.getAndAdvance());
+        if (x != y)
+            return x < y; // the terminating zero sorts a prefix first
+        if (x == 0)
+            return false;
+    }
 }
 
 namespace

@@ -21,7 +21,8 @@ struct CategoryItem
 
 using Catalogue = std::vector<CategoryItem>;
 
-// Orders paths without regard to letter case (upper-cased code points, a prefix first).
+// Orders paths without regard to letter case (code points upper-cased by Unicode, whatever the
+// locale; a prefix first).
 bool pathLess(const juce::File& a, const juce::File& b);
 
 // Preset files directly inside a folder (extension matched without regard to case), sorted.
