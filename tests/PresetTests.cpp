@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <filesystem>
 
 namespace
 {
@@ -532,6 +533,70 @@ TEST(Catalogue, LetterCaseIsIgnoredAlikeInEveryLocale)
             EXPECT_TRUE(varnock::pathLess(a, b)) << locale << ": " << first << " < " << second;
             EXPECT_FALSE(varnock::pathLess(b, a)) << locale << ": " << first << " < " << second;
         }
+    }
+}
+
+namespace
+{
+juce::StringArray relativePaths(const juce::Array<juce::File>& files, const juce::File& root)
+{
+    juce::StringArray paths;
+    for (const auto& f : files)
+        paths.add(f.getRelativePathFrom(root));
+    return paths;
+}
+} // namespace
+
+TEST(Catalogue, SymbolicLinksAreFollowedButEachRealFolderIsVisitedOnce)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> links; // link (in the scratch folder) -> target
+        juce::StringArray flat;
+    };
+    const Case cases[] = {
+        {"a folder linked to itself", {{"root/Drums/Again", "."}}, {"A.rcp", "Drums/Kick.rcp"}},
+        {"a folder linked to its parent", {{"root/Drums/Up", ".."}}, {"A.rcp", "Drums/Kick.rcp"}},
+        {"two loops", {{"root/Drums/Again", "."}, {"root/Drums/Up", ".."}}, {"A.rcp", "Drums/Kick.rcp"}},
+        {"a link out of the root",
+         {{"root/Linked", "../outside"}},
+         {"A.rcp", "Drums/Kick.rcp", "Linked/Ext.rcp"}},
+        {"a link out of the root and one back in",
+         {{"root/Linked", "../outside"}, {"outside/Back", "../root"}},
+         {"A.rcp", "Drums/Kick.rcp", "Linked/Ext.rcp"}},
+    };
+    for (const auto& c : cases)
+    {
+        ScratchFolder scratch;
+        const auto root = scratch / "root";
+        for (const char* path : {"root/A.rcp", "root/Drums/Kick.rcp", "outside/Ext.rcp"})
+            writeFile(scratch / path, "<VarnockV2/>");
+        for (const auto& [at, target] : c.links)
+        {
+            std::error_code error;
+            std::filesystem::create_directory_symlink(target, (scratch / at).getFullPathName().toStdString(),
+                                                      error);
+            ASSERT_FALSE(error) << c.what << ": " << at;
+        }
+
+        juce::Array<juce::File> flat;
+        varnock::collectAllPresets(root, ".rcp", flat);
+        EXPECT_EQ(relativePaths(flat, root), c.flat)
+            << c.what << ": " << relativePaths(flat, root).joinIntoString(", ");
+
+        // The catalogue numbers the same files, and the search by name finds each of them.
+        varnock::Catalogue catalogue;
+        int counter = 0, current = -1;
+        varnock::scanPresetDirectory(root, ".rcp", nullptr, catalogue, counter, current, "Kick");
+        EXPECT_EQ(counter, flat.size()) << c.what;
+        EXPECT_EQ(current, flat.indexOf(root.getChildFile("Drums/Kick.rcp"))) << c.what;
+        for (const auto& category : catalogue)
+            for (int i = 0; i < category.presetIndices.size(); ++i)
+                EXPECT_EQ(flat[category.presetIndices[i]], category.presetFiles[i]) << c.what;
+        for (const auto& f : flat)
+            EXPECT_EQ(varnock::findPresetFile(root, f.getFileNameWithoutExtension(), ".rcp"), f) << c.what;
+        EXPECT_EQ(varnock::findPresetFile(root, "Nope", ".rcp"), juce::File()) << c.what;
     }
 }
 

@@ -4,7 +4,10 @@
 #include "presets/UnicodeUpperCase.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
+#include <set>
+#include <string>
 
 namespace varnock
 {
@@ -36,11 +39,49 @@ bool hasPresetExtension(const juce::File& f, const juce::String& extension)
     return f.getFileExtension().equalsIgnoreCase(extension);
 }
 
-juce::Array<juce::File> allPresetsUnder(const juce::File& folder, const juce::String& extension)
+// Real folders already walked, by canonical path. Links to folders are followed, but one that leads
+// back into the walk would list the same presets again: endlessly deep for a loop, and exponentially
+// often for two.
+using VisitedFolders = std::set<std::string>;
+
+bool firstVisit(const juce::File& folder, VisitedFolders& visited)
 {
-    juce::Array<juce::File> files;
-    collectAllPresets(folder, extension, files);
-    return files;
+    const auto path = folder.getFullPathName().toStdString();
+    std::error_code error;
+    const auto real = std::filesystem::canonical(path, error);
+    return visited.insert(error ? path : real.string()).second;
+}
+
+void collectPresets(const juce::File& folder, const juce::String& extension, juce::Array<juce::File>& out,
+                    VisitedFolders& visited)
+{
+    if (!firstVisit(folder, visited))
+        return;
+    out.addArray(presetFilesIn(folder, extension));
+    for (const auto& sub : subFoldersUserFirst(folder))
+        collectPresets(sub, extension, out, visited);
+}
+
+juce::File findPresetFileIn(const juce::File& folder, const juce::String& name, const juce::String& extension,
+                            VisitedFolders& visited)
+{
+    if (!firstVisit(folder, visited))
+        return {};
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto f = entry.getFile();
+        if (entry.isDirectory())
+        {
+            if (auto found = findPresetFileIn(f, name, extension, visited); found != juce::File())
+                return found;
+        }
+        else if (hasPresetExtension(f, extension) && f.getFileNameWithoutExtension() == name)
+        {
+            return f;
+        }
+    }
+    return {};
 }
 } // namespace
 
@@ -69,9 +110,8 @@ juce::Array<juce::File> subFoldersUserFirst(const juce::File& folder)
 
 void collectAllPresets(const juce::File& folder, const juce::String& extension, juce::Array<juce::File>& out)
 {
-    out.addArray(presetFilesIn(folder, extension));
-    for (const auto& sub : subFoldersUserFirst(folder))
-        collectAllPresets(sub, extension, out);
+    VisitedFolders visited;
+    collectPresets(folder, extension, out, visited);
 }
 
 void scanPresetDirectory(const juce::File& root, const juce::String& extension,
@@ -82,8 +122,10 @@ void scanPresetDirectory(const juce::File& root, const juce::String& extension,
     while (wanted.endsWithChar('*'))
         wanted = wanted.dropLastCharacters(1);
 
-    // Numbering, in flat-list order.
+    // Numbering, in flat-list order (the same walk, so links are skipped exactly as there).
     std::map<juce::String, int> positions;
+    VisitedFolders visited;
+    firstVisit(root, visited);
     const auto rootPresets = presetFilesIn(root, extension);
     const auto folders = subFoldersUserFirst(root);
     std::vector<juce::Array<juce::File>> folderPresets;
@@ -92,7 +134,7 @@ void scanPresetDirectory(const juce::File& root, const juce::String& extension,
         positions[f.getFullPathName()] = counter++;
     for (const auto& folder : folders)
     {
-        folderPresets.push_back(allPresetsUnder(folder, extension));
+        collectPresets(folder, extension, folderPresets.emplace_back(), visited);
         for (const auto& f : folderPresets.back())
             positions[f.getFullPathName()] = counter++;
     }
@@ -143,14 +185,8 @@ void scanPresetDirectory(const juce::File& root, const juce::String& extension,
 
 juce::File findPresetFile(const juce::File& root, const juce::String& name, const juce::String& extension)
 {
-    for (const auto& entry : juce::RangedDirectoryIterator(root, true, "*", juce::File::findFiles,
-                                                           juce::File::FollowSymlinks::yes))
-    {
-        const auto f = entry.getFile();
-        if (hasPresetExtension(f, extension) && f.getFileNameWithoutExtension() == name)
-            return f;
-    }
-    return {};
+    VisitedFolders visited;
+    return findPresetFileIn(root, name, extension, visited);
 }
 
 juce::String displayNameFor(const juce::String& presetName, bool modified)

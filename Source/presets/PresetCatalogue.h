@@ -33,7 +33,8 @@ juce::Array<juce::File> subFoldersUserFirst(const juce::File& folder);
 
 // The flat list: the folder's own presets, then those of its sub-folders ("User" first), at any depth.
 // A category folder's deeper presets therefore sit right after its own, and the catalogue files them
-// under that same category, so browser positions and the flat list always agree.
+// under that same category, so browser positions and the flat list always agree. Links to folders are
+// followed, but each real folder is listed once, so a link loop ends.
 void collectAllPresets(const juce::File& folder, const juce::String& extension, juce::Array<juce::File>& out);
 
 // Builds the catalogue: Favorites (when any), one category per root preset, "User", then the other
@@ -44,6 +45,7 @@ void scanPresetDirectory(const juce::File& root, const juce::String& extension,
                          int& currentIndex, const juce::String& displayName);
 
 // The first preset file anywhere under root, in the file system's own order, whose base name is name.
+// Like the flat list, it walks each real folder once.
 juce::File findPresetFile(const juce::File& root, const juce::String& name, const juce::String& extension);
 
 // The name box text for a preset name and modified flag: the name with "*" when modified, "Init" when empty.
