@@ -6,8 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <clocale>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace
 {
@@ -598,6 +603,56 @@ TEST(Catalogue, SymbolicLinksAreFollowedButEachRealFolderIsVisitedOnce)
             EXPECT_EQ(varnock::findPresetFile(root, f.getFileNameWithoutExtension(), ".rcp"), f) << c.what;
         EXPECT_EQ(varnock::findPresetFile(root, "Nope", ".rcp"), juce::File()) << c.what;
     }
+}
+
+namespace
+{
+// The files made in a folder while an action runs. inotify queues the events, so nothing here depends
+// on timing.
+juce::Array<juce::File> filesCreatedIn(const juce::File& folder, const std::function<void()>& action)
+{
+    juce::Array<juce::File> created;
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0 || inotify_add_watch(fd, folder.getFullPathName().toRawUTF8(), IN_CREATE) < 0)
+        ADD_FAILURE() << "inotify: " << std::strerror(errno);
+    action();
+    alignas(inotify_event) char buffer[8192];
+    for (ssize_t n; fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0;)
+        for (const char* p = buffer; p < buffer + n;)
+        {
+            const auto* event = reinterpret_cast<const inotify_event*>(p);
+            if (event->len > 0)
+                created.add(folder.getChildFile(juce::String::fromUTF8(event->name)));
+            p += sizeof(inotify_event) + event->len;
+        }
+    if (fd >= 0)
+        close(fd);
+    return created;
+}
+} // namespace
+
+TEST_F(PresetFixture, WhatASaveWritesOnTheWayNeverListsAsAPreset)
+{
+    // A scan during a save, or after a crash or a full disk stopped one, finds the save's temporary file
+    // beside the preset (and the favourites' beside theirs).
+    const auto user = root.getChildFile("User");
+    user.createDirectory();
+    auto leftovers =
+        filesCreatedIn(user, [&] { manager().savePresetInternal(user.getChildFile("Bright.rcp")); });
+    leftovers.addArray(
+        filesCreatedIn(root, [&] { manager().favorites->toggleFavorite(root.getChildFile("Default.rcp")); }));
+    ASSERT_FALSE(leftovers.isEmpty());
+    for (const auto& f : leftovers)
+    {
+        EXPECT_FALSE(f.exists()) << f.getFileName();
+        ASSERT_TRUE(root.getChildFile("Default.rcp").copyFileTo(f)) << f.getFileName();
+    }
+
+    const auto listed = relativePaths(PresetNavigator(manager()).flatList(), root);
+    EXPECT_EQ(listed, juce::StringArray({"Default.rcp", "User/Bright.rcp"})) << listed.joinIntoString(", ");
+    for (const auto& f : leftovers)
+        EXPECT_EQ(varnock::findPresetFile(root, f.getFileNameWithoutExtension(), ".rcp"), juce::File())
+            << f.getFileName();
 }
 
 TEST_F(CatalogueFixture, EmptyTreeAndEmptyUserFolder)

@@ -1,6 +1,7 @@
 #include "cli/RenderJob.h"
 
 #include "engine/TessaroAudioProcessor.h"
+#include "presets/FileReplacement.h"
 
 #include <filesystem>
 
@@ -313,7 +314,7 @@ Result run(const Options& options, const std::function<void(double)>& progress)
     auto outputFolder = options.output.getParentDirectory();
     if (!outputFolder.isDirectory())
         return fail("cannot write \"" + options.output.getFullPathName() + "\": folder does not exist");
-    juce::TemporaryFile temp(options.output, juce::TemporaryFile::useHiddenFile);
+    juce::TemporaryFile temp(options.output, temporaryFileFor(options.output));
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
         auto stream = std::make_unique<juce::FileOutputStream>(temp.getFile());
@@ -378,7 +379,9 @@ Result run(const Options& options, const std::function<void(double)>& progress)
     // The last buffered write is not checked by the stream, so read the result back before it replaces
     // anything: it must hold every frame.
     {
-        std::unique_ptr<juce::AudioFormatReader> check(formats.createReaderFor(temp.getFile()));
+        auto stream = temp.getFile().createInputStream();
+        std::unique_ptr<juce::AudioFormatReader> check(
+            stream != nullptr ? outFormat->createReaderFor(stream.release(), true) : nullptr);
         if (check == nullptr || check->lengthInSamples != written)
             return fail("writing \"" + options.output.getFullPathName() + "\" failed (disk full?)");
     }

@@ -3,9 +3,18 @@
 namespace varnock
 {
 
+juce::File temporaryFileFor(const juce::File& target)
+{
+    // The framework's own naming keeps the target's extension: a half-written ".rcp" would list as a
+    // preset.
+    return target.getParentDirectory().getNonexistentChildFile(
+        "." + target.getFileName() + "." + juce::String::toHexString(juce::Random().nextInt()), ".tmp",
+        false);
+}
+
 bool replaceFileAtomically(const juce::File& target, const void* data, size_t size)
 {
-    juce::TemporaryFile temp(target, juce::TemporaryFile::useHiddenFile);
+    juce::TemporaryFile temp(target, temporaryFileFor(target));
     {
         juce::FileOutputStream out(temp.getFile());
         if (!out.openedOk())

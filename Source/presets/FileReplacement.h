@@ -12,4 +12,9 @@ namespace varnock
 bool replaceFileAtomically(const juce::File& target, const void* data, size_t size);
 bool replaceFileAtomically(const juce::File& target, const juce::String& utf8Text);
 
+// A fresh name for the temporary file that becomes the target: hidden, in the target's folder (so the
+// final move is a rename) and ending in ".tmp", so that nothing that lists presets or audio takes it
+// for one, neither during a save nor when a crash left it behind.
+juce::File temporaryFileFor(const juce::File& target);
+
 } // namespace varnock
