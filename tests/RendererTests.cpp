@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace
 {
 void writeWav(const juce::File& f, const juce::AudioBuffer<float>& b, double rate, int bits = 32)
@@ -42,7 +44,8 @@ struct ToolRun
 
 ToolRun runTool(const juce::StringArray& args)
 {
-    juce::StringArray command{VARNOCK_RENDER_PATH};
+    // A renderer that blocks (on a FIFO, say) is killed, so the suite fails instead of hanging.
+    juce::StringArray command{"timeout", "60", VARNOCK_RENDER_PATH};
     command.addArray(args);
     juce::ChildProcess p;
     if (!p.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
@@ -165,6 +168,12 @@ TEST(Renderer, BadInputGivesOneLineNonZeroExitAndWritesNothing)
     juce::AudioBuffer<float> quad(4, 100);
     quad.clear();
     writeWav(s / "quad.wav", quad, 48000.0);
+    // Neither a folder nor a FIFO may be taken for a file: a folder output was deleted and replaced, and
+    // opening a FIFO blocks until something writes to it.
+    (s / "folder.wav").createDirectory();
+    (s / "folder-in.wav").createDirectory();
+    for (const char* fifo : {"fifo.wav", "fifo-out.wav", "fifo.rcp"})
+        ASSERT_EQ(mkfifo((s / fifo).getFullPathName().toRawUTF8(), 0600), 0) << fifo;
 
     const auto in = (s / "in.wav").getFullPathName();
     const auto out = (s / "out.wav").getFullPathName();
@@ -189,6 +198,14 @@ TEST(Renderer, BadInputGivesOneLineNonZeroExitAndWritesNothing)
          {in, (s / "blocker").getChildFile("out.wav").getFullPathName()},
          1,
          "cannot write"},
+        {"output is a folder", {in, (s / "folder.wav").getFullPathName()}, 1, "is a folder"},
+        {"output is a FIFO", {in, (s / "fifo-out.wav").getFullPathName()}, 1, "not a regular file"},
+        {"input is a folder", {(s / "folder-in.wav").getFullPathName(), out}, 1, "not a regular file"},
+        {"input is a FIFO", {(s / "fifo.wav").getFullPathName(), out}, 1, "not a regular file"},
+        {"preset is a FIFO",
+         {in, out, "--preset", (s / "fifo.rcp").getFullPathName()},
+         1,
+         "not a regular file"},
         {"missing preset", {in, out, "--preset", (s / "none.rcp").getFullPathName()}, 1, "does not exist"},
         {"garbage preset", {in, out, "--preset", (s / "garbage.rcp").getFullPathName()}, 1, "not a preset"},
         {"bad bits", {in, out, "--bits", "12"}, 2, "16, 24 or 32f"},
@@ -206,8 +223,14 @@ TEST(Renderer, BadInputGivesOneLineNonZeroExitAndWritesNothing)
         EXPECT_EQ(run.output.trimEnd().indexOfChar('\n'), -1) << c.what << ": " << run.output;
         EXPECT_EQ(countFiles(s.dir), filesBefore) << c.what;
     }
-    // The input survived the attempt to write over it.
+    // The input survived the attempt to write over it, and the folder and FIFO outputs are still there.
     EXPECT_EQ(readAudio(s / "in.wav").getNumSamples(), 4800);
+    EXPECT_TRUE((s / "folder.wav").isDirectory());
+    struct stat info
+    {
+    };
+    EXPECT_EQ(stat((s / "fifo-out.wav").getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 TEST(Renderer, AFullDiskLeavesNoOutputAndKeepsAnExistingOne)

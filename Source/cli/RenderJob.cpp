@@ -83,6 +83,14 @@ bool sameFile(const juce::File& a, const juce::File& b)
                                        ec);
 }
 
+// Not a folder, FIFO or device: opening a FIFO blocks until something writes to it, and replacing a
+// folder or device with the rendered file destroys it.
+bool isRegularFile(const juce::File& f)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(f.getFullPathName().toStdString(), error);
+}
+
 double toDb(double linear)
 {
     return linear > 0.0 ? 20.0 * std::log10(linear) : -200.0;
@@ -250,10 +258,25 @@ Result run(const Options& options, const std::function<void(double)>& progress)
 
     // Everything is checked before the processor exists or anything is written.
     const auto& in = options.input;
-    if (!in.existsAsFile())
-        return fail("input \"" + in.getFullPathName() + "\" does not exist");
+    auto checkReadable = [](const char* what, const juce::File& f) -> juce::String
+    {
+        if (!f.exists())
+            return juce::String(what) + " \"" + f.getFullPathName() + "\" does not exist";
+        if (!isRegularFile(f))
+            return juce::String(what) + " \"" + f.getFullPathName() + "\" is not a regular file";
+        return {};
+    };
+    if (const auto problem = checkReadable("input", in); problem.isNotEmpty())
+        return fail(problem);
+    if (options.preset.has_value())
+        if (const auto problem = checkReadable("preset", *options.preset); problem.isNotEmpty())
+            return fail(problem);
     if (sameFile(in, options.output))
         return fail("output must not be the input file");
+    if (options.output.isDirectory())
+        return fail("output \"" + options.output.getFullPathName() + "\" is a folder");
+    if (options.output.exists() && !isRegularFile(options.output))
+        return fail("output \"" + options.output.getFullPathName() + "\" is not a regular file");
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -284,8 +307,6 @@ Result run(const Options& options, const std::function<void(double)>& progress)
     TessaroAudioProcessor processor;
     if (options.preset.has_value())
     {
-        if (!options.preset->existsAsFile())
-            return fail("preset \"" + options.preset->getFullPathName() + "\" does not exist");
         if (!processor.presetManager->loadPreset(*options.preset))
             return fail("\"" + options.preset->getFullPathName() + "\" is not a preset file");
     }
