@@ -6,20 +6,27 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sys/stat.h>
 
 namespace
 {
-void writeWav(const juce::File& f, const juce::AudioBuffer<float>& b, double rate, int bits = 32)
+void writeAudio(juce::AudioFormat& format, const juce::File& f, const juce::AudioBuffer<float>& b,
+                double rate, int bits)
 {
     f.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream>(f);
-    juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> w(
-        wav.createWriterFor(stream.get(), rate, (unsigned)b.getNumChannels(), bits, {}, 0));
+        format.createWriterFor(stream.get(), rate, (unsigned)b.getNumChannels(), bits, {}, 0));
     ASSERT_NE(w, nullptr);
     stream.release();
     w->writeFromAudioSampleBuffer(b, 0, b.getNumSamples());
+}
+
+void writeWav(const juce::File& f, const juce::AudioBuffer<float>& b, double rate, int bits = 32)
+{
+    juce::WavAudioFormat wav;
+    writeAudio(wav, f, b, rate, bits);
 }
 
 juce::AudioBuffer<float> readAudio(const juce::File& f, double* rate = nullptr)
@@ -53,6 +60,39 @@ ToolRun runTool(const juce::StringArray& args)
     const auto text = p.readAllProcessOutput();
     p.waitForProcessToFinish(60000);
     return {(int)p.getExitCode(), text};
+}
+
+// A copy of a file cut to its first `bytes` bytes, as a full disk or an interrupted copy leaves it.
+juce::File cutShort(const juce::File& source, juce::int64 bytes, const char* name)
+{
+    juce::MemoryBlock data;
+    source.loadFileAsData(data);
+    const auto copy = source.getSiblingFile(name);
+    copy.replaceWithData(data.getData(),
+                         (size_t)juce::jlimit<juce::int64>(0, (juce::int64)data.getSize(), bytes));
+    return copy;
+}
+
+// A copy of a WAV file whose data chunk claims `claimedBytes`, whatever the file holds.
+juce::File withDataChunkClaiming(const juce::File& source, juce::uint32 claimedBytes, const char* name)
+{
+    juce::MemoryBlock data;
+    source.loadFileAsData(data);
+    const auto bytes = static_cast<char*>(data.getData());
+    for (size_t chunk = 12; chunk + 8 <= data.getSize();)
+    {
+        const auto size = juce::ByteOrder::littleEndianInt(bytes + chunk + 4);
+        if (std::memcmp(bytes + chunk, "data", 4) == 0)
+        {
+            const juce::uint32 littleEndian = juce::ByteOrder::swapIfBigEndian(claimedBytes);
+            std::memcpy(bytes + chunk + 4, &littleEndian, 4);
+            break;
+        }
+        chunk += 8 + size + (size & 1);
+    }
+    const auto copy = source.getSiblingFile(name);
+    copy.replaceWithData(data.getData(), data.getSize());
+    return copy;
 }
 
 int countFiles(const juce::File& dir)
@@ -233,6 +273,62 @@ TEST(Renderer, BadInputGivesOneLineNonZeroExitAndWritesNothing)
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
+TEST(Renderer, InputsHoldingLessAudioThanTheirHeaderSaysAreRefused)
+{
+    ScratchFolder s;
+    const auto audio = signals::noise(4800, 0.3f, 2, 5);
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    writeAudio(wav, s / "full.wav", audio, 48000.0, 16);
+    writeAudio(aiff, s / "full.aiff", audio, 48000.0, 16);
+    writeAudio(flac, s / "full.flac", audio, 48000.0, 16);
+    const auto wavBytes = (s / "full.wav").getSize(), aiffBytes = (s / "full.aiff").getSize(),
+               flacBytes = (s / "full.flac").getSize();
+    const int frameBytes = 4; // 16-bit stereo
+
+    struct Case
+    {
+        const char* what;
+        juce::File input;
+        bool complete;
+    };
+    const Case cases[] = {
+        {"complete WAV", s / "full.wav", true},
+        {"complete AIFF", s / "full.aiff", true},
+        {"complete FLAC", s / "full.flac", true},
+        {"WAV holding 240 of its 4800 frames",
+         cutShort(s / "full.wav", wavBytes - 4560 * frameBytes, "240.wav"), false},
+        {"WAV missing half of its last frame", cutShort(s / "full.wav", wavBytes - 2, "half-frame.wav"),
+         false},
+        {"2 KB WAV whose data chunk claims 4 GB",
+         withDataChunkClaiming(cutShort(s / "full.wav", 2048, "small.wav"), 0xfffffff0u, "claims-4gb.wav"),
+         false},
+        {"AIFF cut short", cutShort(s / "full.aiff", aiffBytes - 1000, "cut.aiff"), false},
+        {"FLAC cut in half", cutShort(s / "full.flac", flacBytes / 2, "half.flac"), false},
+        {"FLAC missing its last bytes", cutShort(s / "full.flac", flacBytes - 10, "end.flac"), false},
+    };
+
+    // Should the header be trusted again, the render fails at this size instead of filling the disk.
+    FailingWrites noRunawayOutput(16 << 20);
+    const auto out = s / "out.wav";
+    for (const auto& c : cases)
+    {
+        out.deleteFile();
+        const auto run = runTool({c.input.getFullPathName(), out.getFullPathName()});
+        if (c.complete)
+        {
+            EXPECT_EQ(run.exitCode, 0) << c.what << ": " << run.output;
+            EXPECT_EQ(readAudio(out).getNumSamples(), 4800) << c.what;
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1) << c.what << ": " << run.output;
+        EXPECT_TRUE(run.output.contains("cut short")) << c.what << ": " << run.output;
+        EXPECT_EQ(run.output.trimEnd().indexOfChar('\n'), -1) << c.what << ": " << run.output;
+        EXPECT_FALSE(out.exists()) << c.what;
+    }
+}
+
 TEST(Renderer, AFullDiskLeavesNoOutputAndKeepsAnExistingOne)
 {
     ScratchFolder s;
@@ -250,6 +346,42 @@ TEST(Renderer, AFullDiskLeavesNoOutputAndKeepsAnExistingOne)
     EXPECT_FALSE((s / "new.wav").exists());
     EXPECT_EQ(previous.loadFileAsString(), "an earlier render");
     EXPECT_EQ(countFiles(s.dir), 2);
+}
+
+TEST(Renderer, AnOutputCutShortNearItsEndIsRefusedAndTheOldFileKept)
+{
+    // The disk fills up a few kilobytes before the end of the audio; the header, written last at the
+    // start of the file, still fits and claims every frame.
+    ScratchFolder s;
+    writeWav(s / "in.wav", signals::noise(96000, 0.3f), 48000.0);
+    struct Case
+    {
+        const char* output;
+        const char* bits;
+    };
+    const Case cases[] = {
+        {"out.wav", "24"}, {"out.wav", "16"}, {"out.wav", "32f"}, {"out.flac", "24"}, {"out.flac", "16"},
+    };
+    for (const auto& c : cases)
+    {
+        const auto out = s / c.output;
+        const juce::StringArray args{(s / "in.wav").getFullPathName(), out.getFullPathName(), "--bits",
+                                     c.bits};
+        const auto complete = runTool(args);
+        ASSERT_EQ(complete.exitCode, 0) << complete.output;
+        const auto fullSize = out.getSize();
+        out.replaceWithText("an earlier render");
+
+        ToolRun cut;
+        {
+            FailingWrites diskFull((rlim_t)fullSize - 4096);
+            cut = runTool(args);
+        }
+        EXPECT_EQ(cut.exitCode, 1) << c.output << " " << c.bits << ": " << cut.output;
+        EXPECT_EQ(out.loadFileAsString(), "an earlier render") << c.output << " " << c.bits;
+        EXPECT_EQ(countFiles(s.dir), 2) << c.output << " " << c.bits;
+        out.deleteFile();
+    }
 }
 
 TEST(Renderer, MonoFlacAndSampleRatesRoundTrip)

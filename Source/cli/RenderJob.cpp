@@ -3,6 +3,8 @@
 #include "engine/TessaroAudioProcessor.h"
 #include "presets/FileReplacement.h"
 
+#include <FLAC/stream_decoder.h>
+
 #include <filesystem>
 
 namespace varnock::render
@@ -89,6 +91,49 @@ bool isRegularFile(const juce::File& f)
 {
     std::error_code error;
     return std::filesystem::is_regular_file(f.getFullPathName().toStdString(), error);
+}
+
+// FLAC: seeking to the last promised frame decodes it, which needs the file to reach that far.
+bool flacHoldsFrames(const juce::File& f, juce::int64 frames)
+{
+    std::unique_ptr<FLAC__StreamDecoder, decltype(&FLAC__stream_decoder_delete)> decoder(
+        FLAC__stream_decoder_new(), &FLAC__stream_decoder_delete);
+    if (decoder == nullptr)
+        return false;
+    auto ignoreAudio = [](const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*)
+    { return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE; };
+    auto ignoreErrors = [](const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {};
+    if (FLAC__stream_decoder_init_file(decoder.get(), f.getFullPathName().toRawUTF8(), ignoreAudio, nullptr,
+                                       ignoreErrors, nullptr) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        return false;
+    const bool reached = FLAC__stream_decoder_process_until_end_of_metadata(decoder.get()) &&
+                         (juce::int64)FLAC__stream_decoder_get_total_samples(decoder.get()) >= frames &&
+                         FLAC__stream_decoder_seek_absolute(decoder.get(), (FLAC__uint64)(frames - 1));
+    FLAC__stream_decoder_finish(decoder.get());
+    return reached;
+}
+
+// Whether a file really holds the first `frames` frames. A header cannot tell: a file cut short (by a
+// full disk while it was written, or an interrupted copy) still carries the length it was begun with.
+bool holdsFrames(const juce::File& f, const juce::String& formatName, juce::int64 frames)
+{
+    if (frames <= 0)
+        return true;
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped;
+    if (formatName == wav.getFormatName())
+        mapped.reset(wav.createMemoryMappedReader(f));
+    else if (formatName == aiff.getFormatName())
+        mapped.reset(aiff.createMemoryMappedReader(f));
+    else if (formatName == juce::FlacAudioFormat().getFormatName())
+        return flacHoldsFrames(f, frames);
+    else
+        return true; // no way to tell (Ogg: a format we read but do not promise)
+    // The samples lie uncompressed after the header, so the file must reach past the last one. A mapping
+    // is cut to the file's real size, and reading nothing from it, nothing can fault.
+    return mapped != nullptr && mapped->lengthInSamples >= frames &&
+           mapped->mapSectionOfFile({frames - 1, frames}) && mapped->getMappedSection().getEnd() >= frames;
 }
 
 double toDb(double linear)
@@ -289,6 +334,10 @@ Result run(const Options& options, const std::function<void(double)>& progress)
                     " channels; only mono and stereo are supported");
     if (reader->lengthInSamples <= 0 || reader->sampleRate <= 0)
         return fail("input \"" + in.getFullPathName() + "\" holds no audio");
+    // The reader would fill whatever the header promises beyond the end of the file with silence.
+    if (!holdsFrames(in, reader->getFormatName(), reader->lengthInSamples))
+        return fail("input \"" + in.getFullPathName() +
+                    "\" is cut short: it holds less audio than its header says");
 
     auto outFormat = outputFormatFor(options.output);
     if (outFormat == nullptr)
@@ -398,12 +447,14 @@ Result run(const Options& options, const std::function<void(double)>& progress)
     writer.reset(); // flushes and closes the file
 
     // The last buffered write is not checked by the stream, so read the result back before it replaces
-    // anything: it must hold every frame.
+    // anything: it must hold every frame. The header alone is not enough: it is written last, at the
+    // start of the file, so it fits even when the disk filled up before the end of the audio.
     {
         auto stream = temp.getFile().createInputStream();
         std::unique_ptr<juce::AudioFormatReader> check(
             stream != nullptr ? outFormat->createReaderFor(stream.release(), true) : nullptr);
-        if (check == nullptr || check->lengthInSamples != written)
+        if (check == nullptr || check->lengthInSamples != written ||
+            !holdsFrames(temp.getFile(), outFormat->getFormatName(), written))
             return fail("writing \"" + options.output.getFullPathName() + "\" failed (disk full?)");
     }
     if (!temp.overwriteTargetFileWithTemporary())
