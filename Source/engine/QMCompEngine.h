@@ -187,7 +187,90 @@ public:
         right *= makeUp;
     }
 
+    // A block of stereo samples, with the same result as processStereo sample by sample. While every
+    // smoother rests on its target (the usual case between setting changes) the per-block constants are
+    // hoisted, the logarithm is skipped for levels clearly under the threshold, and the gain stage is
+    // skipped while the envelope is exactly zero.
+    void processStereoBlock(T* left, T* right, const T* sideChain, size_t numSamples)
+    {
+        auto& s = *state;
+        if (numSamples == 0)
+            return;
+
+        if (!isSettled())
+        {
+            for (size_t i = 0; i < numSamples; ++i)
+                processStereo(left[i], right[i], sideChain != nullptr ? sideChain[i] : T(0));
+            return;
+        }
+
+        const bool useSideChain = s.sideChainEnabled && sideChain != nullptr;
+        const T sideChainGain = s.sideChainGainSmoother.target;
+        const T inputGain = s.inputGainSmoother.target;
+        const T makeUp = s.outputGainSmoother.target;
+        const T threshold = s.thresholdSmoother.target;
+        const T slope = T(1) - T(1) / s.ratioSmoother.target;
+        // Below this detector level the level in dB is under the threshold by far more than the logarithm's
+        // rounding, so the target is zero whatever the logarithm would give.
+        const T quietBelow = std::exp(threshold * T(0.11512925464970229)) * T(0.9999);
+        const T attack = s.attackCoeff, release = s.releaseCoeff;
+        T envelope = s.envelopeDb;
+
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            T l = left[i] * inputGain;
+            T r = right[i] * inputGain;
+            const T detector = useSideChain         ? std::abs(sideChain[i] * sideChainGain)
+                               : s.sideChainEnabled ? T(0)
+                                                    : (std::abs(l) + std::abs(r)) * T(0.5);
+
+            T target = T(0);
+            if (detector > quietBelow)
+            {
+                const T levelDb =
+                    s.floorGain > detector ? s.floorDb : T(8.685889638065035) * std::log(detector);
+                target = levelDb > threshold ? (levelDb - threshold) * slope : T(0);
+            }
+
+            if (target != envelope)
+                envelope += (target - envelope) * (target > envelope ? attack : release);
+
+            if (envelope != T(0))
+            {
+                if (s.saturation > T(0))
+                {
+                    s.envelopeDb = envelope;
+                    saturate(s, l, r);
+                }
+                const T reduction = std::exp(envelope * T(-0.11512925464970229));
+                l *= reduction;
+                r *= reduction;
+            }
+
+            left[i] = l * makeUp;
+            right[i] = r * makeUp;
+        }
+
+        s.envelopeDb = envelope;
+        s.gainReductionDb = -envelope;
+        for (auto* smoother : {&s.ratioSmoother, &s.thresholdSmoother, &s.inputGainSmoother,
+                               &s.outputGainSmoother, &s.sideChainGainSmoother})
+            smoother->previous = smoother->target;
+    }
+
 private:
+    // True when every smoother the signal path reads rests on its target, so each of its steps would give
+    // the target exactly.
+    bool isSettled() const noexcept
+    {
+        const auto& s = *state;
+        for (const auto* smoother : {&s.ratioSmoother, &s.thresholdSmoother, &s.inputGainSmoother,
+                                     &s.outputGainSmoother, &s.sideChainGainSmoother})
+            if (smoother->current != smoother->target)
+                return false;
+        return true;
+    }
+
     // Blends in a tanh-shaped copy normalised to the mean level; it grows with the gain
     // reduction up to 12 dB and is silent while the compressor is idle.
     static void saturate(const State& s, T& left, T& right) noexcept

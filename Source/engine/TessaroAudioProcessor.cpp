@@ -22,59 +22,35 @@ void setGainTarget(juce::dsp::Gain<float>& gain, float newTarget) noexcept
 using Block = juce::dsp::AudioBlock<float>;
 using Replacing = juce::dsp::ProcessContextReplacing<float>;
 
-// The per-sample core: saturation, compressor and output followers. Templated on the saturation
-// character and the channel layout so the inner loop carries no per-sample decisions.
-template <SaturationType type, bool stereo>
-void coreLoop(float* left, float* right, const float* sideChain, float sideChainScale, size_t numSamples,
-              QMCompEngine::Compressor::Fet<float>& compressor, LevelFollower& followLeft,
-              LevelFollower& followRight) noexcept
+// The saturation character, templated so the inner loop carries no per-sample decision.
+template <SaturationType type> void saturateBlock(float* x, size_t numSamples) noexcept
 {
     for (size_t i = 0; i < numSamples; ++i)
-    {
-        const float sc = sideChain[i] * sideChainScale;
-        float l = saturate<type>(left[i]);
-
-        if constexpr (stereo)
-        {
-            float r = saturate<type>(right[i]);
-            compressor.processStereo(l, r, sc);
-            right[i] = r;
-            followRight.process(r);
-        }
-        else
-        {
-            compressor.processMono(l, sc);
-        }
-
-        left[i] = l;
-        followLeft.process(l);
-    }
+        x[i] = saturate<type>(x[i]);
 }
 
-template <bool stereo>
-void coreLoop(SaturationType type, float* left, float* right, const float* sideChain, float sideChainScale,
-              size_t numSamples, QMCompEngine::Compressor::Fet<float>& compressor, LevelFollower& followLeft,
-              LevelFollower& followRight) noexcept
+void saturateBlock(SaturationType type, float* x, size_t numSamples) noexcept
 {
     switch (type)
     {
     case SaturationType::mild:
-        coreLoop<SaturationType::mild, stereo>(left, right, sideChain, sideChainScale, numSamples, compressor,
-                                               followLeft, followRight);
+        saturateBlock<SaturationType::mild>(x, numSamples);
         break;
     case SaturationType::medium:
-        coreLoop<SaturationType::medium, stereo>(left, right, sideChain, sideChainScale, numSamples,
-                                                 compressor, followLeft, followRight);
+        saturateBlock<SaturationType::medium>(x, numSamples);
         break;
     case SaturationType::heavy:
-        coreLoop<SaturationType::heavy, stereo>(left, right, sideChain, sideChainScale, numSamples,
-                                                compressor, followLeft, followRight);
+        saturateBlock<SaturationType::heavy>(x, numSamples);
         break;
     case SaturationType::clean:
-        coreLoop<SaturationType::clean, stereo>(left, right, sideChain, sideChainScale, numSamples,
-                                                compressor, followLeft, followRight);
         break;
     }
+}
+
+void followBlock(LevelFollower& follower, const float* x, size_t numSamples) noexcept
+{
+    for (size_t i = 0; i < numSamples; ++i)
+        follower.process(x[i]);
 }
 } // namespace
 
@@ -405,26 +381,41 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
     const auto n = block.getNumSamples();
     const auto numChannels = block.getNumChannels();
 
+    // Stages whose output would be multiplied away are not run: the side chain while FAST ignores it, the
+    // dry path while the mix sits at 100 %. Each restarts from rest when it is needed again.
+    const bool sideChainNeeded = useStraightforwardPath || !s.fastAttack;
+    const bool dryNeeded = useStraightforwardPath || dryGain.isSmoothing() || dryGain.getGainLinear() != 0.0f;
+    if (sideChainNeeded && !sideChainRunning)
+        restartSideChain();
+    if (dryNeeded && !dryRunning)
+        restartDryPath();
+    sideChainRunning = sideChainNeeded;
+    dryRunning = dryNeeded;
+
     // Dry and side-chain copies are taken before the drive: neither is driven.
     Block dry(dryBuffer.getArrayOfWritePointers(), numChannels, n);
-    dry.copyFrom(block);
     Block sideChain(sideChainBuffer.getArrayOfWritePointers(), 1, n);
-    sideChain.copyFrom(block.getSingleChannelBlock(0));
+    if (dryNeeded)
+        dry.copyFrom(block);
+    if (sideChainNeeded)
+    {
+        sideChain.copyFrom(block.getSingleChannelBlock(0));
+        sideChainFilter.process(Replacing(sideChain));
+        // The ladder never leaves a non-finite state by itself, and in SLOW mode it would silently stop the
+        // compression; its last output tells whether it went bad.
+        if (n > 0 && !std::isfinite(sideChain.getSample(0, (int)n - 1)))
+        {
+            sideChainFilter.reset();
+            sideChain.clear();
+        }
+    }
 
     driveGain.process(Replacing(block));
-    sideChainFilter.process(Replacing(sideChain));
-    // The ladder never leaves a non-finite state by itself, and in SLOW mode it would silently stop the
-    // compression; its last output tells whether it went bad.
-    if (n > 0 && !std::isfinite(sideChain.getSample(0, (int)n - 1)))
-    {
-        sideChainFilter.reset();
-        sideChain.clear();
-    }
     applyPreFilters(block, s);
 
     if (currentOversamplingIndex == 0)
     {
-        runCore(block, sideChain.getChannelPointer(0), s);
+        runCore(block, sideChainNeeded ? sideChain.getChannelPointer(0) : nullptr, s);
     }
     else
     {
@@ -432,35 +423,83 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
         auto& mainOs = *mainOversamplers[set];
         auto& dryOs = *dryOversamplers[set];
 
-        dryOs.processSamplesUp(dry);
-        auto sideChainUp = sideChainOversamplers[set]->processSamplesUp(sideChain);
+        if (dryNeeded)
+            dryOs.processSamplesUp(dry);
+        float* sideChainUp = nullptr;
+        if (sideChainNeeded)
+            sideChainUp = sideChainOversamplers[set]->processSamplesUp(sideChain).getChannelPointer(0);
         auto up = mainOs.processSamplesUp(block);
-        runCore(up, sideChainUp.getChannelPointer(0), s);
+        runCore(up, sideChainUp, s);
         mainOs.processSamplesDown(block);
-        dryOs.processSamplesDown(dry);
+        if (dryNeeded)
+            dryOs.processSamplesDown(dry);
         // The down-sampled side chain is never read, so it is not computed.
     }
 
     applyPostFiltersAndPolarity(block, s);
 
-    dryGain.process(Replacing(dry));
-    wetGain.process(Replacing(block));
-    block.add(dry);
+    // A gain resting at exactly 1 would leave every sample as it is.
+    if (useStraightforwardPath || wetGain.isSmoothing() || wetGain.getGainLinear() != 1.0f)
+        wetGain.process(Replacing(block));
+    if (dryNeeded)
+    {
+        dryGain.process(Replacing(dry));
+        block.add(dry);
+    }
 
     outputGain.process(Replacing(block));
 }
 
-void TessaroAudioProcessor::runCore(Block block, const float* sideChain, const BlockSettings& s)
+void TessaroAudioProcessor::restartSideChain() noexcept
 {
-    const float sideChainScale = s.fastAttack ? 0.0f : 0.25f * s.smash;
-    auto* left = block.getChannelPointer(0);
+    sideChainFilter.reset();
+    for (auto& os : sideChainOversamplers)
+        if (os != nullptr)
+            os->reset();
+}
 
-    if (block.getNumChannels() >= 2)
-        coreLoop<true>(s.saturation, left, block.getChannelPointer(1), sideChain, sideChainScale,
-                       block.getNumSamples(), compressor, *followers[0], *followers[1]);
+void TessaroAudioProcessor::restartDryPath() noexcept
+{
+    for (auto& os : dryOversamplers)
+        if (os != nullptr)
+            os->reset();
+}
+
+// The core at the oversampled rate: saturation, compressor, output followers. Each stage is memoryless
+// or only depends on its own past, so running them stage by stage over the block gives the same samples as
+// running the chain sample by sample.
+void TessaroAudioProcessor::runCore(Block block, float* sideChain, const BlockSettings& s)
+{
+    const auto n = block.getNumSamples();
+    auto* left = block.getChannelPointer(0);
+    auto* right = block.getNumChannels() >= 2 ? block.getChannelPointer(1) : nullptr;
+
+    for (auto* x : {left, right})
+        if (x != nullptr)
+            saturateBlock(s.saturation, x, n);
+
+    // SLOW feeds the detector from the high-passed side chain, scaled with SMASH; FAST never reads it.
+    if (sideChain != nullptr)
+        juce::FloatVectorOperations::multiply(sideChain, s.fastAttack ? 0.0f : 0.25f * s.smash, (int)n);
+
+    if (right == nullptr)
+    {
+        for (size_t i = 0; i < n; ++i)
+            compressor.processMono(left[i], sideChain != nullptr ? sideChain[i] : 0.0f);
+    }
+    else if (useStraightforwardPath)
+    {
+        for (size_t i = 0; i < n; ++i)
+            compressor.processStereo(left[i], right[i], sideChain != nullptr ? sideChain[i] : 0.0f);
+    }
     else
-        coreLoop<false>(s.saturation, left, nullptr, sideChain, sideChainScale, block.getNumSamples(),
-                        compressor, *followers[0], *followers[1]);
+    {
+        compressor.processStereoBlock(left, right, sideChain, n);
+    }
+
+    followBlock(*followers[0], left, n);
+    if (right != nullptr)
+        followBlock(*followers[1], right, n);
 }
 
 void TessaroAudioProcessor::applyPreFilters(Block block, const BlockSettings& s) noexcept

@@ -106,6 +106,10 @@ public:
     using OversamplerSet = std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3>;
     OversamplerSet mainOversamplers, sideChainOversamplers, dryOversamplers;
 
+    // Runs every stage of the chain on every block, sample by sample, as the plain chain does; the
+    // optimised path must give the same samples. For comparisons in the tests.
+    bool useStraightforwardPath = false;
+
     // Plain-value raw pointers, one per parameter, in host order.
     std::array<std::atomic<float>*, varnock::numParameters> rawParameters{};
 
@@ -134,7 +138,9 @@ private:
     void applyOversamplingIndex(int osIndex);
     void configureBlock(const BlockSettings& s);
     void processChunk(juce::dsp::AudioBlock<float> block, const BlockSettings& s);
-    void runCore(juce::dsp::AudioBlock<float> block, const float* sideChain, const BlockSettings& s);
+    void runCore(juce::dsp::AudioBlock<float> block, float* sideChain, const BlockSettings& s);
+    void restartSideChain() noexcept;
+    void restartDryPath() noexcept;
     void applyPreFilters(juce::dsp::AudioBlock<float> block, const BlockSettings& s) noexcept;
     void applyPostFiltersAndPolarity(juce::dsp::AudioBlock<float> block, const BlockSettings& s) noexcept;
 
@@ -142,6 +148,7 @@ private:
     int preparedBlockSize = 0;
     std::array<std::unique_ptr<varnock::LevelFollower>, 2> followers;
     mutable std::array<float, varnock::numParameters> lastFiniteRaw{};
+    bool sideChainRunning = true, dryRunning = true;
     juce::CriticalSection stateLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TessaroAudioProcessor)

@@ -1,0 +1,135 @@
+// The optimised processor must sound exactly like the plain chain (every stage on every block, sample by
+// sample): music-like signals through both at every factor, both ATK modes and every TYPE must null.
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+// Drum-like hits, a bass line, a chord and noise, with quiet passages so the compressor both works and
+// releases, stereo with different content per side.
+juce::AudioBuffer<float> musicLikeSignal(int length)
+{
+    juce::AudioBuffer<float> b(2, length);
+    juce::Random random(11);
+    const double twoPi = juce::MathConstants<double>::twoPi;
+    for (int i = 0; i < length; ++i)
+    {
+        const double t = i / rate;
+        const double beat = std::fmod(t, 0.5);
+        const double kick =
+            std::exp(-beat * 18.0) * std::sin(twoPi * (50.0 + 90.0 * std::exp(-beat * 30.0)) * t);
+        const double bass = 0.3 * std::sin(twoPi * (t < 1.0 ? 55.0 : 73.4) * t);
+        const double chord = 0.12 * (std::sin(twoPi * 261.6 * t) + std::sin(twoPi * 329.6 * t) +
+                                     std::sin(twoPi * 392.0 * t + 0.3));
+        const double hat = std::fmod(t, 0.125) < 0.02 ? 0.15 * (random.nextDouble() * 2.0 - 1.0) : 0.0;
+        const double gate = (t > 1.4 && t < 1.7) ? 0.02 : 1.0; // a quiet passage
+        b.setSample(0, i, (float)(gate * (0.7 * kick + bass + chord + hat)));
+        b.setSample(1, i, (float)(gate * (0.6 * kick + 0.8 * bass - chord + 0.5 * hat)));
+    }
+    return b;
+}
+
+double peakDifferenceDb(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int start = 0,
+                        int end = -1)
+{
+    double worst = 0.0;
+    end = end < 0 ? a.getNumSamples() : end;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = start; i < end; ++i)
+            worst = std::max(worst, (double)std::abs(a.getSample(ch, i) - b.getSample(ch, i)));
+    return worst > 0.0 ? 20.0 * std::log10(worst) : -400.0;
+}
+
+struct Pair
+{
+    ProcessorHarness optimised{rate}, reference{rate};
+    Pair() { reference.processor().useStraightforwardPath = true; }
+    void set(const char* id, float value)
+    {
+        optimised.set(id, value);
+        reference.set(id, value);
+    }
+};
+} // namespace
+
+TEST(OptimisedPath, NullsAgainstThePlainChain)
+{
+    const auto input = musicLikeSignal((int)(2.0 * rate));
+    const char* types[] = {"TypeA power", "TypeB power", "TypeC power", "TypeD power"};
+
+    for (int os = 0; os < 4; ++os)
+        for (const float fast : {1.0f, 0.0f})
+            for (int type = 0; type < 4; ++type)
+                for (const float mix : {100.0f, 70.0f})
+                {
+                    SCOPED_TRACE("os " + juce::String(os) + " fast " + juce::String(fast) + " type " +
+                                 juce::String(type + 1) + " mix " + juce::String(mix));
+                    Pair pair;
+                    pair.set("os", (float)os);
+                    pair.set("AttacK power", fast);
+                    pair.set(types[type], 1.0f);
+                    pair.set("knob1", 4.0f);
+                    pair.set("knob2", 14.0f);
+                    pair.set("knob7", mix);
+                    pair.set("knob3", 40.0f);
+                    pair.set("knob6", 12000.0f);
+                    const auto a = pair.optimised.render(input);
+                    const auto b = pair.reference.render(input);
+                    EXPECT_LT(peakDifferenceDb(a, b), -100.0);
+                    EXPECT_FLOAT_EQ(pair.optimised.processor().gainReductionNeedle.load(),
+                                    pair.reference.processor().gainReductionNeedle.load());
+                }
+}
+
+// Stages that stop while their output is unused restart from rest when they are needed again. Whatever
+// that changes has died away 20 ms after the switch, and is far below hearing before that.
+TEST(OptimisedPath, AStageRestartingFromRestDiffersOnlyBriefly)
+{
+    struct Switch
+    {
+        const char* name;
+        const char* id;
+        float before, after;
+    };
+    const Switch switches[] = {
+        {"FAST to SLOW (side chain restarts)", "AttacK power", 1.0f, 0.0f},
+        {"mix 100 % to 60 % (dry path restarts)", "knob7", 100.0f, 60.0f},
+    };
+    const auto input = musicLikeSignal((int)(1.5 * rate));
+    const int switchAt = (int)(0.75 * rate);
+    const int settledAt = switchAt + (int)(0.02 * rate);
+
+    for (const auto& sw : switches)
+        for (int os = 0; os < 4; ++os)
+        {
+            SCOPED_TRACE(juce::String(sw.name) + " os " + juce::String(os));
+            Pair pair;
+            ProcessorHarness unswitched(rate); // how the sound would have gone on without the switch
+            unswitched.processor().useStraightforwardPath = true;
+            for (auto* h : {&pair.optimised, &pair.reference, &unswitched})
+                h->set({{"os", (float)os}, {"knob2", 14.0f}, {sw.id, sw.before}});
+
+            juce::AudioBuffer<float> first(2, switchAt), second(2, input.getNumSamples() - switchAt);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                first.copyFrom(ch, 0, input, ch, 0, switchAt);
+                second.copyFrom(ch, 0, input, ch, switchAt, second.getNumSamples());
+            }
+            EXPECT_LT(peakDifferenceDb(pair.optimised.render(first), pair.reference.render(first)), -100.0);
+            unswitched.render(first);
+            pair.set(sw.id, sw.after);
+            const auto a = pair.optimised.render(second);
+            const auto b = pair.reference.render(second);
+            const auto c = unswitched.render(second);
+            const int settled = settledAt - switchAt;
+            // While it lasts, the restart changes the sound far less than the switch itself does, within the
+            // same 20 ms, so the switch masks it.
+            EXPECT_LT(peakDifferenceDb(a, b, 0, settled), peakDifferenceDb(b, c, 0, settled) - 20.0);
+            EXPECT_LT(peakDifferenceDb(a, b, settled), -100.0) << "gone 20 ms after the switch";
+        }
+}
