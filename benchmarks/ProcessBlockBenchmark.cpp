@@ -4,6 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+#include <vector>
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -52,17 +55,37 @@ void runProcessBlock(benchmark::State& state, bool heavy)
     state.counters["x_realtime"] = benchmark::Counter(samples / sampleRate, benchmark::Counter::kIsRate);
 }
 
-void BM_ProcessBlockDefault(benchmark::State& state)
-{
-    runProcessBlock(state, false);
-}
-void BM_ProcessBlockTypeIVSmash15(benchmark::State& state)
-{
-    runProcessBlock(state, true);
-}
 } // namespace
 
-BENCHMARK(BM_ProcessBlockDefault)->ArgName("os")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ProcessBlockTypeIVSmash15)->ArgName("os")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+int main(int argc, char** argv)
+{
+    // --blocks=N runs every case for exactly N blocks instead of as long as the timer needs, so an
+    // instruction count taken under callgrind divides by a known number of frames.
+    int64_t fixedBlocks = 0;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg.rfind("--blocks=", 0) == 0)
+            fixedBlocks = std::stoll(arg.substr(9));
+        else
+            rest.push_back(argv[i]);
+    }
 
-BENCHMARK_MAIN();
+    for (const bool heavy : {false, true})
+    {
+        auto* b = benchmark::RegisterBenchmark(
+            heavy ? "BM_ProcessBlockTypeIVSmash15" : "BM_ProcessBlockDefault", runProcessBlock, heavy);
+        b->ArgName("os")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+        if (fixedBlocks > 0)
+            b->Iterations(fixedBlocks);
+    }
+
+    int restCount = (int)rest.size();
+    benchmark::Initialize(&restCount, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
