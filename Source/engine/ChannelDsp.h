@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -124,6 +126,20 @@ template <SaturationType type> inline float saturate(float x) noexcept
         return 0.5f * k * std::atan(5.0f * x);
     else if constexpr (type == SaturationType::heavy)
         return 0.25f * k * std::atan(10.0f * x);
+    else
+        return x;
+}
+
+// The same curves through the inline arctangent, for the block loops of the optimised path.
+template <SaturationType type> inline float saturateInline(float x) noexcept
+{
+    constexpr float k = 0.63661975f; // 2 / pi
+    if constexpr (type == SaturationType::mild)
+        return k * fastmath::atan(2.0f * x);
+    else if constexpr (type == SaturationType::medium)
+        return 0.5f * k * fastmath::atan(5.0f * x);
+    else if constexpr (type == SaturationType::heavy)
+        return 0.25f * k * fastmath::atan(10.0f * x);
     else
         return x;
 }

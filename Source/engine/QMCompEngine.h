@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/FastMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
@@ -175,7 +177,7 @@ public:
         s.gainReductionDb = -s.envelopeDb;
 
         if (s.saturation > T(0))
-            saturate(s, left, right);
+            saturate<false>(s, left, right);
 
         // 10^(-env/20), written as an exponential because it is cheaper per sample.
         const T reduction = std::exp(s.envelopeDb * T(-0.11512925464970229));
@@ -240,7 +242,7 @@ public:
                 if (s.saturation > T(0))
                 {
                     s.envelopeDb = envelope;
-                    saturate(s, l, r);
+                    saturate<true>(s, l, r);
                 }
                 const T reduction = std::exp(envelope * T(-0.11512925464970229));
                 l *= reduction;
@@ -253,42 +255,47 @@ public:
 
         s.envelopeDb = envelope;
         s.gainReductionDb = -envelope;
-        for (auto* smoother : {&s.ratioSmoother, &s.thresholdSmoother, &s.inputGainSmoother,
-                               &s.outputGainSmoother, &s.sideChainGainSmoother})
+        for (auto* smoother :
+             {&s.ratioSmoother, &s.thresholdSmoother, &s.inputGainSmoother, &s.outputGainSmoother})
             smoother->previous = smoother->target;
+        if (s.sideChainEnabled)
+            s.sideChainGainSmoother.previous = s.sideChainGainSmoother.target;
     }
 
 private:
-    // True when every smoother the signal path reads rests on its target, so each of its steps would give
+    // True when every smoother the signal path steps rests on its target, so each of its steps would give
     // the target exactly.
     bool isSettled() const noexcept
     {
         const auto& s = *state;
-        for (const auto* smoother : {&s.ratioSmoother, &s.thresholdSmoother, &s.inputGainSmoother,
-                                     &s.outputGainSmoother, &s.sideChainGainSmoother})
+        for (const auto* smoother :
+             {&s.ratioSmoother, &s.thresholdSmoother, &s.inputGainSmoother, &s.outputGainSmoother})
             if (smoother->current != smoother->target)
                 return false;
-        return true;
+        // The side-chain gain only moves while the side chain is in use.
+        return !s.sideChainEnabled || s.sideChainGainSmoother.current == s.sideChainGainSmoother.target;
     }
 
     // Blends in a tanh-shaped copy normalised to the mean level; it grows with the gain
     // reduction up to 12 dB and is silent while the compressor is idle.
-    static void saturate(const State& s, T& left, T& right) noexcept
+    // The block path uses the inline tanh (its arguments stay far inside the polynomial's range here).
+    template <bool inlineTanh> static void saturate(const State& s, T& left, T& right) noexcept
     {
+        const auto tanh = [](T x) { return inlineTanh ? varnock::fastmath::tanh(x) : std::tanh(x); };
         const T mean = (std::abs(left) + std::abs(right)) * T(0.5);
         if (!(mean > T(1e-10)))
             return;
 
         const T a = s.saturation * std::min(T(1), s.envelopeDb / T(12));
         const T b = std::sqrt(std::max(T(0), a));
-        const T k = std::tanh(a * b / T(20));
+        const T k = tanh(a * b / T(20));
         if (!(std::abs(k) > T(1e-10)))
             return;
 
         const T scale = b * mean / k;
         const T invMean = T(1) / mean;
-        left = left * (T(1) - b) + scale * std::tanh(k * left * invMean);
-        right = right * (T(1) - b) + scale * std::tanh(k * right * invMean);
+        left = left * (T(1) - b) + scale * tanh(k * left * invMean);
+        right = right * (T(1) - b) + scale * tanh(k * right * invMean);
     }
 
     std::unique_ptr<State> state;

@@ -23,24 +23,24 @@ using Block = juce::dsp::AudioBlock<float>;
 using Replacing = juce::dsp::ProcessContextReplacing<float>;
 
 // The saturation character, templated so the inner loop carries no per-sample decision.
-template <SaturationType type> void saturateBlock(float* x, size_t numSamples) noexcept
+template <SaturationType type, bool inlineMaths> void saturateBlock(float* x, size_t numSamples) noexcept
 {
     for (size_t i = 0; i < numSamples; ++i)
-        x[i] = saturate<type>(x[i]);
+        x[i] = inlineMaths ? saturateInline<type>(x[i]) : saturate<type>(x[i]);
 }
 
-void saturateBlock(SaturationType type, float* x, size_t numSamples) noexcept
+template <bool inlineMaths> void saturateBlock(SaturationType type, float* x, size_t numSamples) noexcept
 {
     switch (type)
     {
     case SaturationType::mild:
-        saturateBlock<SaturationType::mild>(x, numSamples);
+        saturateBlock<SaturationType::mild, inlineMaths>(x, numSamples);
         break;
     case SaturationType::medium:
-        saturateBlock<SaturationType::medium>(x, numSamples);
+        saturateBlock<SaturationType::medium, inlineMaths>(x, numSamples);
         break;
     case SaturationType::heavy:
-        saturateBlock<SaturationType::heavy>(x, numSamples);
+        saturateBlock<SaturationType::heavy, inlineMaths>(x, numSamples);
         break;
     case SaturationType::clean:
         break;
@@ -476,7 +476,12 @@ void TessaroAudioProcessor::runCore(Block block, float* sideChain, const BlockSe
 
     for (auto* x : {left, right})
         if (x != nullptr)
-            saturateBlock(s.saturation, x, n);
+        {
+            if (useStraightforwardPath)
+                saturateBlock<false>(s.saturation, x, n);
+            else
+                saturateBlock<true>(s.saturation, x, n);
+        }
 
     // SLOW feeds the detector from the high-passed side chain, scaled with SMASH; FAST never reads it.
     if (sideChain != nullptr)
