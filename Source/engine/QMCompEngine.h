@@ -189,7 +189,8 @@ public:
         right *= makeUp;
     }
 
-    // A block of stereo samples, with the same result as processStereo sample by sample. While every
+    // A block of stereo samples (mono when right is null), with the same result as processStereo (or
+    // processMono) sample by sample. While every
     // smoother rests on its target (the usual case between setting changes) the per-block constants are
     // hoisted, the logarithm is skipped for levels clearly under the threshold, and the gain stage is
     // skipped while the envelope is exactly zero.
@@ -202,7 +203,13 @@ public:
         if (!isSettled())
         {
             for (size_t i = 0; i < numSamples; ++i)
-                processStereo(left[i], right[i], sideChain != nullptr ? sideChain[i] : T(0));
+            {
+                const T sc = sideChain != nullptr ? sideChain[i] : T(0);
+                if (right != nullptr)
+                    processStereo(left[i], right[i], sc);
+                else
+                    processMono(left[i], sc);
+            }
             return;
         }
 
@@ -221,7 +228,7 @@ public:
         for (size_t i = 0; i < numSamples; ++i)
         {
             T l = left[i] * inputGain;
-            T r = right[i] * inputGain;
+            T r = right != nullptr ? right[i] * inputGain : l;
             const T detector = useSideChain         ? std::abs(sideChain[i] * sideChainGain)
                                : s.sideChainEnabled ? T(0)
                                                     : (std::abs(l) + std::abs(r)) * T(0.5);
@@ -250,7 +257,8 @@ public:
             }
 
             left[i] = l * makeUp;
-            right[i] = r * makeUp;
+            if (right != nullptr)
+                right[i] = r * makeUp;
         }
 
         s.envelopeDb = envelope;

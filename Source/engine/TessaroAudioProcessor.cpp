@@ -487,15 +487,16 @@ void TessaroAudioProcessor::runCore(Block block, float* sideChain, const BlockSe
     if (sideChain != nullptr)
         juce::FloatVectorOperations::multiply(sideChain, s.fastAttack ? 0.0f : 0.25f * s.smash, (int)n);
 
-    if (right == nullptr)
+    if (useStraightforwardPath)
     {
         for (size_t i = 0; i < n; ++i)
-            compressor.processMono(left[i], sideChain != nullptr ? sideChain[i] : 0.0f);
-    }
-    else if (useStraightforwardPath)
-    {
-        for (size_t i = 0; i < n; ++i)
-            compressor.processStereo(left[i], right[i], sideChain != nullptr ? sideChain[i] : 0.0f);
+        {
+            const float sc = sideChain != nullptr ? sideChain[i] : 0.0f;
+            if (right != nullptr)
+                compressor.processStereo(left[i], right[i], sc);
+            else
+                compressor.processMono(left[i], sc);
+        }
     }
     else
     {
