@@ -10,6 +10,8 @@
 #include <cmath>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <tuple>
 #include <vector>
 
 using namespace juce;
@@ -126,6 +128,13 @@ Path circle (Point<float> c, float r)
 {
     Path p;
     p.addEllipse (c.x - r, c.y - r, r * 2.0f, r * 2.0f);
+    return p;
+}
+
+Path roundedRect (Rectangle<float> r, float corner)
+{
+    Path p;
+    p.addRoundedRectangle (r, corner);
     return p;
 }
 
@@ -248,7 +257,7 @@ Colour grey (float v, float alpha = 1.0f)
 Image renderKnobStrip (const KnobStyle& s, int64 seed)
 {
     const Noise1D rings (seed, 4096);
-    const float light = -0.7f; // light from the upper left
+    const float light = -0.75f; // light from the upper left
 
     // Brushed skirt: concentric grain with two broad reflections that stay put as the knob turns.
     auto skirtTex = polarTexture (s.skirtRadius, [&] (float r, float a) {
@@ -312,25 +321,47 @@ Image renderKnobStrip (const KnobStyle& s, int64 seed)
             g.setGradientFill (ColourGradient (Colour (0xff2b2a29), c.x, c.y - s.bodyRadius, Colour (0xff070707), c.x, c.y + s.bodyRadius, false));
             g.fillPath (body);
 
-            // Flute edges catch the light on the upper left.
-            for (int i = 0; i < s.flutes; ++i)
+            // The tapered sides of the flutes: each groove has one wall towards the light and one
+            // away from it, and the whole cone is brighter on the lit side.
             {
-                const float a = angle + MathConstants<float>::twoPi * ((float) i + 0.5f) / (float) s.flutes;
-                const float facing = std::cos (a - light * 0.6f);
-                const float alpha = 0.06f + 0.32f * std::pow (jmax (0.0f, facing), 2.0f);
-                Path ridge;
-                ridge.startNewSubPath (polar (c, s.faceRadius + 0.8f, a));
-                ridge.lineTo (polar (c, s.bodyRadius - s.bodyRadius * 0.03f, a));
-                g.setColour (Colours::white.withAlpha (alpha));
-                g.strokePath (ridge, PathStrokeType (jmax (0.6f, s.bodyRadius * 0.022f)));
+                Graphics::ScopedSaveState save (g);
+                g.reduceClipRegion (body);
+                const float half = MathConstants<float>::pi / (float) s.flutes;
+                const float outerR = s.bodyRadius + 1.0f;
+                for (int i = 0; i < s.flutes; ++i)
+                {
+                    const float a0 = angle + MathConstants<float>::twoPi * (float) i / (float) s.flutes;
+                    const float facing = jmax (0.0f, std::cos (a0 - light));
+                    const float side = std::sin (a0 - light);
+                    const float lit[2] = { 0.07f + 0.10f * facing + 0.20f * jmax (0.0f, side), 0.07f + 0.10f * facing + 0.20f * jmax (0.0f, -side) };
+                    for (int k = 0; k < 2; ++k)
+                    {
+                        const float from = a0 + (k == 0 ? -half : 0.0f) - 0.004f;
+                        const float to = a0 + (k == 0 ? 0.0f : half) + 0.004f;
+                        Path wedge;
+                        wedge.addPieSegment (c.x - outerR, c.y - outerR, outerR * 2.0f, outerR * 2.0f, from, to, (s.faceRadius - 0.5f) / outerR);
+                        g.setColour (grey (lit[k]));
+                        g.fillPath (wedge);
+                    }
+                    // A fine bright line on each land.
+                    Path land;
+                    land.startNewSubPath (polar (c, s.faceRadius + 0.5f, a0 - half));
+                    land.lineTo (polar (c, s.bodyRadius, a0 - half));
+                    g.setColour (Colours::white.withAlpha (0.04f + 0.22f * facing));
+                    g.strokePath (land, PathStrokeType (jmax (0.5f, s.bodyRadius * 0.014f)));
+                }
+                // Darker towards the foot of the cone.
+                ColourGradient foot (Colours::transparentBlack, c.x, c.y, Colours::black.withAlpha (0.35f), c.x + s.bodyRadius, c.y, true);
+                foot.addColour (s.faceRadius / s.bodyRadius, Colours::transparentBlack);
+                g.setGradientFill (foot);
+                fillCircle (g, c, s.bodyRadius + 1.0f);
             }
 
-            // Chamfer between the flutes and the top face.
+            // Bright chamfer around the top face.
             {
-                const float r = s.faceRadius + (s.bodyRadius - s.faceRadius) * 0.35f;
-                ColourGradient chamfer (Colour (0xff5a5956), c.x - r * 0.6f, c.y - r * 0.8f, Colour (0xff0a0a0a), c.x + r * 0.5f, c.y + r * 0.9f, false);
-                g.setGradientFill (chamfer);
-                fillCircle (g, c, r);
+                const float r = s.faceRadius + 0.6f;
+                g.setGradientFill (ColourGradient (Colour (0xff9a9790), c.x - r * 0.6f, c.y - r * 0.8f, Colour (0xff141414), c.x + r * 0.5f, c.y + r * 0.9f, false));
+                g.drawEllipse (c.x - r, c.y - r, r * 2.0f, r * 2.0f, jmax (0.8f, s.faceRadius * 0.03f));
             }
 
             // Top face.
@@ -377,8 +408,10 @@ float needleForReduction (double reductionDb)
     return jlimit (0.0f, 1.0f, (0.597f - jmin (1.0f, p)) / 0.597f);
 }
 
-constexpr float vuHalfArc = 0.70f; // radians each side of vertical
-const Point<float> vuPivot (28.0f, 53.0f);
+// The pivot sits below the visible face, under a black shroud, as in a full-size VU meter.
+constexpr float vuHalfArc = 0.52f; // radians each side of vertical
+const Point<float> vuPivot (28.0f, 66.0f);
+constexpr float vuScaleRadius = 44.0f;
 
 // The face's scale runs left to right; the needle at rest sits at 0.597 of it, and gain
 // reduction swings it towards the left stop.
@@ -392,57 +425,58 @@ Image renderNeedleStrip()
 {
     const int w = 56, h = 56;
     const Rectangle<float> face (1.0f, 1.0f, 54.0f, 54.0f);
-    const float scaleR = 36.0f;
+    const Colour ink (0xff1f1b16);
 
     auto faceImg = render (w, h, [&] (Graphics& g) {
         // Cream face with a warm lamp glow from below.
-        g.setGradientFill (ColourGradient (Colour (0xfff6ecd2), face.getCentreX(), face.getY(), Colour (0xffe2cfa3), face.getCentreX(), face.getBottom(), false));
+        g.setGradientFill (ColourGradient (Colour (0xfff7eed6), face.getCentreX(), face.getY(), Colour (0xffe4d2a6), face.getCentreX(), face.getBottom(), false));
         g.fillRoundedRectangle (face, 2.5f);
-        g.setGradientFill (ColourGradient (Colour (0x40ffcf70), vuPivot.x, vuPivot.y - 6.0f, Colour (0x00ffcf70), vuPivot.x, vuPivot.y - 40.0f, true));
+        g.setGradientFill (ColourGradient (Colour (0x50ffc860), face.getCentreX(), face.getBottom(), Colour (0x00ffc860), face.getCentreX(), face.getY() + 8.0f, true));
         g.fillRoundedRectangle (face, 2.5f);
 
-        // Scale arc: black over the working range, red beyond the rest mark.
+        // Scale arc: dark over the working range, red beyond the rest mark.
         const float restAngle = vuAngle (0.0f);
         Path arc, red;
-        arc.addCentredArc (vuPivot.x, vuPivot.y, scaleR, scaleR, 0.0f, -vuHalfArc, restAngle, true);
-        red.addCentredArc (vuPivot.x, vuPivot.y, scaleR + 1.2f, scaleR + 1.2f, 0.0f, restAngle, vuHalfArc, true);
-        g.setColour (Colour (0xff1c1a17));
-        g.strokePath (arc, PathStrokeType (0.9f));
-        g.setColour (Colour (0xffc8321e));
-        g.strokePath (red, PathStrokeType (2.6f, PathStrokeType::curved, PathStrokeType::butt));
+        arc.addCentredArc (vuPivot.x, vuPivot.y, vuScaleRadius, vuScaleRadius, 0.0f, -vuHalfArc, restAngle, true);
+        red.addCentredArc (vuPivot.x, vuPivot.y, vuScaleRadius + 1.6f, vuScaleRadius + 1.6f, 0.0f, restAngle, vuHalfArc, true);
+        g.setColour (ink);
+        g.strokePath (arc, PathStrokeType (0.8f));
+        g.setColour (Colour (0xffc4301c));
+        g.strokePath (red, PathStrokeType (3.2f, PathStrokeType::curved, PathStrokeType::butt));
 
-        // Ticks at the gain reductions the needle actually reaches, with their numbers.
+        // Ticks at the gain reductions the needle really shows, numbered where there is room.
         struct Mark
         {
             double db;
             const char* text;
         };
-        const Mark marks[] = { { 0.0, "0" }, { -3.0, "3" }, { -6.0, "6" }, { -10.0, "10" }, { -20.0, "20" } };
-        g.setFont (sans (6.6f, true));
+        const Mark marks[] = { { 0.0, "0" }, { -3.0, "3" }, { -6.0, "6" }, { -10.0, "" }, { -20.0, "20" } };
+        g.setFont (sans (7.0f, true));
         for (const auto& m : marks)
         {
             const float a = vuAngle (needleForReduction (m.db));
             Path tick;
-            tick.startNewSubPath (polar (vuPivot, scaleR - 0.5f, a));
-            tick.lineTo (polar (vuPivot, scaleR + 3.8f, a));
-            g.setColour (Colour (0xff1c1a17));
+            tick.startNewSubPath (polar (vuPivot, vuScaleRadius - 0.4f, a));
+            tick.lineTo (polar (vuPivot, vuScaleRadius + 3.6f, a));
+            g.setColour (ink);
             g.strokePath (tick, PathStrokeType (0.9f));
-            const auto t = polar (vuPivot, scaleR - 6.5f, a);
+            auto t = polar (vuPivot, vuScaleRadius + 8.0f, a);
+            t.x = jlimit (face.getX() + 5.0f, face.getRight() - 5.0f, t.x);
             g.drawText (m.text, Rectangle<float> (t.x - 8.0f, t.y - 4.0f, 16.0f, 8.0f), Justification::centred, false);
         }
-        for (double db : { -1.5, -2.0, -4.0, -5.0, -8.0, -14.0 })
+        for (double db : { -1.8, -2.0, -2.5, -4.0, -5.0, -8.0, -13.0, -16.0 })
         {
             const float a = vuAngle (needleForReduction (db));
             Path tick;
-            tick.startNewSubPath (polar (vuPivot, scaleR, a));
-            tick.lineTo (polar (vuPivot, scaleR + 2.2f, a));
-            g.setColour (Colour (0xff1c1a17).withAlpha (0.8f));
+            tick.startNewSubPath (polar (vuPivot, vuScaleRadius, a));
+            tick.lineTo (polar (vuPivot, vuScaleRadius + 2.0f, a));
+            g.setColour (ink.withAlpha (0.85f));
             g.strokePath (tick, PathStrokeType (0.6f));
         }
 
-        g.setColour (Colour (0xff3b342a));
-        g.setFont (sans (5.6f, true));
-        g.drawText ("GR dB", Rectangle<float> (14.0f, 33.0f, 28.0f, 7.0f), Justification::centred, false);
+        g.setColour (ink.withAlpha (0.85f));
+        g.setFont (sans (6.5f, true).withExtraKerningFactor (0.1f));
+        g.drawText ("GR", Rectangle<float> (14.0f, 32.0f, 28.0f, 8.0f), Justification::centred, false);
     });
 
     auto strip = newImage (w, h * framesPerStrip);
@@ -454,34 +488,49 @@ Image renderNeedleStrip()
 
         auto img = faceImg.createCopy();
         auto overlay = render (w, h, [&] (Graphics& g) {
-            Path needle;
-            needle.startNewSubPath (polar (vuPivot, 6.0f, a));
-            needle.lineTo (polar (vuPivot, scaleR + 4.5f, a));
-            g.setColour (Colours::black.withAlpha (0.18f));
-            g.strokePath (needle, PathStrokeType (1.3f), AffineTransform::translation (0.9f, 1.3f));
-            g.setColour (Colour (0xff111111));
-            g.strokePath (needle, PathStrokeType (0.95f, PathStrokeType::curved, PathStrokeType::rounded));
+            Graphics::ScopedSaveState save (g);
+            g.reduceClipRegion (roundedRect (face, 2.5f));
 
-            // Pivot cover.
-            g.setGradientFill (ColourGradient (Colour (0xff3a3835), vuPivot.x, vuPivot.y - 7.0f, Colour (0xff0b0b0b), vuPivot.x, vuPivot.y + 2.0f, false));
-            g.fillEllipse (vuPivot.x - 8.0f, vuPivot.y - 7.0f, 16.0f, 14.0f);
+            Path needle;
+            needle.startNewSubPath (vuPivot);
+            needle.lineTo (polar (vuPivot, vuScaleRadius + 5.0f, a));
+            g.setColour (Colours::black.withAlpha (0.16f));
+            g.strokePath (needle, PathStrokeType (1.2f), AffineTransform::translation (1.0f, 1.6f));
+            g.setColour (Colour (0xff0e0e0e));
+            g.strokePath (needle, PathStrokeType (0.9f, PathStrokeType::curved, PathStrokeType::rounded));
+
+            // Shroud over the pivot.
+            Path shroud;
+            shroud.addCentredArc (vuPivot.x, vuPivot.y, 22.0f, 22.0f, 0.0f, -1.2f, 1.2f, true);
+            shroud.lineTo (face.getRight(), face.getBottom());
+            shroud.lineTo (face.getX(), face.getBottom());
+            shroud.closeSubPath();
+            g.setGradientFill (ColourGradient (Colour (0xff3b3834), 0.0f, 44.0f, Colour (0xff0c0c0c), 0.0f, 55.0f, false));
+            g.fillPath (shroud);
+            g.setColour (Colours::white.withAlpha (0.18f));
+            Path shroudEdge;
+            shroudEdge.addCentredArc (vuPivot.x, vuPivot.y, 22.0f, 22.0f, 0.0f, -1.2f, 1.2f, true);
+            g.strokePath (shroudEdge, PathStrokeType (0.6f));
 
             // Glass: a recessed edge and a faint diagonal reflection.
-            g.setColour (Colours::black.withAlpha (0.55f));
-            g.drawRoundedRectangle (face.reduced (0.4f), 2.5f, 1.0f);
-            ColourGradient inner (Colours::black.withAlpha (0.28f), 0.0f, face.getY(), Colours::transparentBlack, 0.0f, face.getY() + 6.0f, false);
+            ColourGradient inner (Colours::black.withAlpha (0.3f), 0.0f, face.getY(), Colours::transparentBlack, 0.0f, face.getY() + 6.0f, false);
             g.setGradientFill (inner);
-            g.fillRoundedRectangle (face, 2.5f);
+            g.fillRect (face);
             Path glare;
             glare.startNewSubPath (face.getX(), face.getY());
             glare.lineTo (face.getRight(), face.getY());
-            glare.lineTo (face.getRight(), face.getY() + 8.0f);
-            glare.quadraticTo (face.getCentreX(), face.getY() + 20.0f, face.getX(), face.getY() + 26.0f);
+            glare.lineTo (face.getRight(), face.getY() + 6.0f);
+            glare.quadraticTo (face.getCentreX(), face.getY() + 14.0f, face.getX(), face.getY() + 22.0f);
             glare.closeSubPath();
-            g.setGradientFill (ColourGradient (Colours::white.withAlpha (0.16f), 0.0f, face.getY(), Colours::white.withAlpha (0.0f), 0.0f, face.getY() + 24.0f, false));
+            g.setGradientFill (ColourGradient (Colours::white.withAlpha (0.18f), 0.0f, face.getY(), Colours::white.withAlpha (0.0f), 0.0f, face.getY() + 20.0f, false));
             g.fillPath (glare);
         });
         Graphics (img).drawImageAt (overlay, 0, 0);
+        {
+            Graphics g (img);
+            g.setColour (Colours::black.withAlpha (0.6f));
+            g.drawRoundedRectangle (face.reduced (0.5f), 2.5f, 1.0f);
+        }
 
         out.drawImageAt (img, 0, frame * h);
     }
@@ -521,9 +570,8 @@ void drawLitButton (Graphics& g, Rectangle<float> area, bool on, const Path& leg
         g.fillRoundedRectangle (lens, lensCorner);
 
         // Legend glows through the lit lens.
-        g.setColour (Colour (0xffff7a1a).withAlpha (0.55f));
-        g.strokePath (legend, PathStrokeType (lens.getHeight() * 0.07f));
-        g.setColour (Colour (0xfffffaf0));
+        DropShadow (Colour (0xffffe8c8).withAlpha (0.9f), jmax (2, (int) (lens.getHeight() * 0.12f)), {}).drawForPath (g, legend);
+        g.setColour (Colour (0xfffffbf2));
         g.fillPath (legend);
 
         // Light spilling onto the bezel.
@@ -599,47 +647,65 @@ Image renderAttackSwitch()
         auto img = render (w, h, [&] (Graphics& g) {
             g.addTransform (AffineTransform::scale (1.0f, squash, 25.0f, 13.0f));
 
-            // Slotted escutcheon plate.
-            const Rectangle<float> plate (4.0f, 4.0f, 42.0f, 18.0f);
+            // Escutcheon plate with a slot for the lever.
+            const Rectangle<float> plate (3.0f, 4.0f, 44.0f, 18.0f);
             Path platePath;
             platePath.addRoundedRectangle (plate, 9.0f);
             DropShadow (Colours::black.withAlpha (0.6f), 3, { 0, 1 }).drawForPath (g, platePath);
             g.setGradientFill (ColourGradient (Colour (0xff4d4b48), 0.0f, plate.getY(), Colour (0xff161616), 0.0f, plate.getBottom(), false));
             g.fillPath (platePath);
-            g.setColour (Colours::white.withAlpha (0.18f));
-            g.strokePath (platePath, PathStrokeType (0.7f));
+            g.setColour (Colours::white.withAlpha (0.2f));
+            g.strokePath (roundedRect (plate.reduced (0.4f), 8.6f), PathStrokeType (0.7f));
 
-            const Rectangle<float> slot (9.0f, 10.5f, 32.0f, 5.0f);
+            const Rectangle<float> slot (7.0f, 10.6f, 36.0f, 4.8f);
             g.setColour (Colour (0xff050505));
-            g.fillRoundedRectangle (slot, 2.5f);
-            g.setColour (Colours::white.withAlpha (0.12f));
+            g.fillRoundedRectangle (slot, 2.4f);
+            g.setColour (Colours::white.withAlpha (0.14f));
             g.drawLine (slot.getX() + 2.0f, slot.getBottom() + 0.4f, slot.getRight() - 2.0f, slot.getBottom() + 0.4f, 0.6f);
 
-            // Pivot bushing.
+            // Threaded bushing with a hex nut.
             const Point<float> pivot (25.0f, 13.0f);
-            g.setGradientFill (ColourGradient (Colour (0xffe6e3dc), pivot.x - 3.0f, pivot.y - 4.0f, Colour (0xff4a4845), pivot.x + 3.0f, pivot.y + 5.0f, false));
-            fillCircle (g, pivot, 4.6f);
+            Path hex;
+            for (int i = 0; i < 6; ++i)
+            {
+                const auto p = polar (pivot, 6.2f, MathConstants<float>::pi / 6.0f + (float) i * MathConstants<float>::pi / 3.0f);
+                if (i == 0)
+                    hex.startNewSubPath (p);
+                else
+                    hex.lineTo (p);
+            }
+            hex.closeSubPath();
+            DropShadow (Colours::black.withAlpha (0.7f), 2, { 0, 1 }).drawForPath (g, hex);
+            g.setGradientFill (ColourGradient (Colour (0xffd9d5ce), pivot.x - 4.0f, pivot.y - 5.0f, Colour (0xff45433f), pivot.x + 3.0f, pivot.y + 6.0f, false));
+            g.fillPath (hex);
+            g.setColour (Colours::black.withAlpha (0.45f));
+            g.strokePath (hex, PathStrokeType (0.5f));
+            g.setGradientFill (ColourGradient (Colour (0xff2a2927), pivot.x, pivot.y - 3.5f, Colour (0xffa9a59e), pivot.x, pivot.y + 3.5f, false));
+            fillCircle (g, pivot, 3.4f);
 
-            // Lever: a tapered chrome bat, foreshortened as it leans to one side.
-            const float tipX = pivot.x + dir * 17.0f;
+            // The bat: a chrome taper that grows towards its rounded tip, which leans out of the
+            // panel towards the viewer.
+            const float tipX = pivot.x + dir * 16.5f;
             Path lever;
-            lever.startNewSubPath (pivot.x, pivot.y - 2.0f);
-            lever.lineTo (tipX - dir * 2.0f, pivot.y - 3.2f);
-            lever.lineTo (tipX - dir * 2.0f, pivot.y + 3.2f);
-            lever.lineTo (pivot.x, pivot.y + 2.0f);
+            lever.startNewSubPath (pivot.x, pivot.y - 1.6f);
+            lever.lineTo (tipX, pivot.y - 3.3f);
+            lever.lineTo (tipX, pivot.y + 3.3f);
+            lever.lineTo (pivot.x, pivot.y + 1.6f);
             lever.closeSubPath();
-            DropShadow (Colours::black.withAlpha (0.7f), 3, { 1, 2 }).drawForPath (g, lever);
-            g.setGradientFill (ColourGradient (Colour (0xfff4f2ee), 0.0f, pivot.y - 3.2f, Colour (0xff5d5a55), 0.0f, pivot.y + 3.2f, false));
+            lever.addEllipse (tipX - 3.4f, pivot.y - 3.6f, 6.8f, 7.2f);
+            lever.setUsingNonZeroWinding (true);
+            DropShadow (Colours::black.withAlpha (0.75f), 3, { 1, 2 }).drawForPath (g, lever);
+            ColourGradient chrome (Colour (0xff6b6863), 0.0f, pivot.y - 3.6f, Colour (0xff3a3835), 0.0f, pivot.y + 3.6f, false);
+            chrome.addColour (0.22, Colours::white);
+            chrome.addColour (0.45, Colour (0xffc8c4bd));
+            chrome.addColour (0.8, Colour (0xff7d7973));
+            g.setGradientFill (chrome);
             g.fillPath (lever);
-
-            const Point<float> tip (tipX - dir * 2.0f, pivot.y);
-            DropShadow (Colours::black.withAlpha (0.7f), 3, { 1, 2 }).drawForPath (g, circle (tip, 4.2f));
-            ColourGradient ball (Colours::white, tip.x - 1.6f, tip.y - 2.0f, Colour (0xff55524d), tip.x + 2.5f, tip.y + 3.5f, true);
-            ball.addColour (0.45, Colour (0xffc9c5be));
-            g.setGradientFill (ball);
-            fillCircle (g, tip, 4.2f);
-            g.setColour (Colours::black.withAlpha (0.35f));
-            g.drawEllipse (tip.x - 4.2f, tip.y - 4.2f, 8.4f, 8.4f, 0.5f);
+            g.setColour (Colours::black.withAlpha (0.4f));
+            g.strokePath (lever, PathStrokeType (0.45f));
+            ColourGradient cap (Colours::white.withAlpha (0.9f), tipX - dir * 0.8f, pivot.y - 1.6f, Colours::white.withAlpha (0.0f), tipX + dir * 2.0f, pivot.y + 2.0f, true);
+            g.setGradientFill (cap);
+            fillCircle (g, { tipX, pivot.y }, 3.2f);
         });
         out.drawImageAt (img, 0, state * h);
     }
@@ -652,19 +718,20 @@ Image renderAttackSwitch()
 Image renderLogo()
 {
     return render (92, 86, [] (Graphics& g) {
+        // A thick cream stroke and a thin orange one, the way a serif V is cut.
         Path left, right;
-        left.startNewSubPath (14.0f, 10.0f);
-        left.lineTo (32.0f, 10.0f);
-        left.lineTo (45.0f, 50.0f);
-        left.lineTo (45.0f, 76.0f);
-        left.lineTo (38.5f, 76.0f);
+        left.startNewSubPath (12.0f, 10.0f);
+        left.lineTo (33.0f, 10.0f);
+        left.lineTo (49.0f, 56.0f);
+        left.lineTo (42.5f, 76.0f);
+        left.lineTo (38.0f, 76.0f);
         left.closeSubPath();
 
-        right.startNewSubPath (48.0f, 51.0f);
-        right.lineTo (61.0f, 10.0f);
-        right.lineTo (79.0f, 10.0f);
-        right.lineTo (54.5f, 76.0f);
-        right.lineTo (48.0f, 76.0f);
+        right.startNewSubPath (52.0f, 60.0f);
+        right.lineTo (69.0f, 10.0f);
+        right.lineTo (80.0f, 10.0f);
+        right.lineTo (56.0f, 76.0f);
+        right.lineTo (46.5f, 76.0f);
         right.closeSubPath();
 
         DropShadow (Colours::black.withAlpha (0.6f), 4, { 0, 2 }).drawForPath (g, [&] {
@@ -680,8 +747,8 @@ Image renderLogo()
 
         // A fine bevel on the top edges.
         g.setColour (Colours::white.withAlpha (0.5f));
-        g.drawLine (14.5f, 10.5f, 31.5f, 10.5f, 1.0f);
-        g.drawLine (61.5f, 10.5f, 78.5f, 10.5f, 1.0f);
+        g.drawLine (12.5f, 10.5f, 32.5f, 10.5f, 1.0f);
+        g.drawLine (69.5f, 10.5f, 79.5f, 10.5f, 1.0f);
     });
 }
 
@@ -730,13 +797,6 @@ void drawPlate (Graphics& g, const Path& shape, int64 seed)
     g.strokePath (shape, PathStrokeType (0.8f), AffineTransform::translation (0.0f, 0.5f));
     g.setColour (Colours::black.withAlpha (0.55f));
     g.strokePath (shape, PathStrokeType (0.7f));
-}
-
-Path roundedRect (Rectangle<float> r, float corner)
-{
-    Path p;
-    p.addRoundedRectangle (r, corner);
-    return p;
 }
 
 void drawEngravedLine (Graphics& g, Point<float> a, Point<float> b)
@@ -841,7 +901,7 @@ Image renderPanel()
                 run += streak[(size_t) x + 32] - streak[(size_t) x];
                 const float t = (float) y / (float) h;
                 const float base = 0.185f - 0.05f * t + 0.012f * mottle.at ((float) x * 0.013f + (float) y * 0.021f);
-                const float v = base + rowTone + run * 0.010f + (rnd.nextFloat() - 0.5f) * 0.018f;
+                const float v = base + rowTone + run * 0.008f + (rnd.nextFloat() - 0.5f) * 0.015f;
                 bd.setPixelColour (x, y, Colour::fromFloatRGBA (v * 1.04f, v * 0.985f, v * 0.92f, 1.0f));
             }
         }
@@ -878,7 +938,7 @@ Image renderPanel()
 
         // Wordmark in the open space above the mix section.
         drawEngravedText (g, "VARNOCK", { 449.0f, 104.0f, 200.0f, 30.0f }, sans (22.0f, true).withExtraKerningFactor (0.32f), panelInk.withAlpha (0.9f));
-        drawEngravedText (g, "V3  DRIVE  /  FET COMPRESSOR", { 429.0f, 134.0f, 240.0f, 14.0f }, sans (8.5f, true).withExtraKerningFactor (0.2f), pointerOrange.withAlpha (0.85f));
+        drawEngravedText (g, String (CharPointer_UTF8 ("SATURATION  \xc2\xb7  COMPRESSION")), { 429.0f, 134.0f, 240.0f, 14.0f }, sans (8.5f, true).withExtraKerningFactor (0.2f), pointerOrange.withAlpha (0.85f));
 
         // Meter bezel around the gain-reduction needle (521, 100, 56, 56 in the editor).
         {
@@ -1065,6 +1125,63 @@ Image renderPreview (const std::map<String, Image>& art)
     g.drawText ("BYPASS", Rectangle<int> (922, 478, 100, 30), Justification::centred, false);
     return img;
 }
+
+// Magnified sheets for inspection: frames 0, 64 and 128 of the strips, both states of the
+// switches, and the logo on the top bar's black.
+struct SheetItem
+{
+    const char* file;
+    int frameH;
+    std::vector<int> frames;
+};
+
+Image renderSheet (const std::map<String, Image>& art, const std::vector<SheetItem>& items, int zoom, int width)
+{
+    int x = 10, y = 10, rowH = 0;
+    std::vector<std::tuple<const Image*, int, Rectangle<int>>> placed;
+    for (const auto& item : items)
+    {
+        const auto& strip = art.at (item.file);
+        for (int index : item.frames)
+        {
+            const int w = strip.getWidth() * zoom, h = item.frameH * zoom;
+            if (x + w > width)
+            {
+                x = 10;
+                y += rowH + 10;
+                rowH = 0;
+            }
+            placed.emplace_back (&strip, index * item.frameH, Rectangle<int> (x, y, w, h));
+            x += w + 10;
+            rowH = jmax (rowH, h);
+        }
+    }
+
+    auto img = newImage (width, y + rowH + 10);
+    Graphics g (img);
+    g.fillAll (Colour (0xff2e2a27));
+    g.setImageResamplingQuality (Graphics::lowResamplingQuality);
+    for (const auto& [strip, srcY, dest] : placed)
+    {
+        if (strip == &art.at ("logo.png") && dest.getX() > 10)
+        {
+            g.setColour (Colours::black);
+            g.fillRect (dest);
+        }
+        g.drawImage (*strip, dest.getX(), dest.getY(), dest.getWidth(), dest.getHeight(), 0, srcY, strip->getWidth(), dest.getHeight() / zoom);
+    }
+    return img;
+}
+
+std::vector<Image> renderContactSheets (const std::map<String, Image>& art)
+{
+    const std::vector<int> ends { 0, 64, 128 }, both { 0, 1 };
+    return {
+        renderSheet (art, { { "knob_crust.png", 175, ends }, { "knob_smash.png", 179, ends } }, 2, 1150),
+        renderSheet (art, { { "knob_prehp.png", 77, ends }, { "knob_prelp.png", 81, ends }, { "knob_postlp.png", 79, ends }, { "knob_posthp.png", 78, ends }, { "knob_small.png", 54, ends }, { "needle.png", 56, ends } }, 4, 1000),
+        renderSheet (art, { { "switch_atk.png", 26, both }, { "switch_phase.png", 19, both }, { "type_1.png", 59, both }, { "type_2.png", 61, both }, { "type_3.png", 62, both }, { "type_4.png", 61, both }, { "logo.png", 86, { 0, 0 } } }, 4, 1100),
+    };
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -1084,8 +1201,8 @@ int main (int argc, char* argv[])
     }
 
     std::map<String, Image> art;
-    art["knob_crust.png"] = renderKnobStrip ({ 182, 175, 62.0f, 47.0f, 39.0f, 36, 3.6f, 12.0f }, 101);
-    art["knob_smash.png"] = renderKnobStrip ({ 180, 179, 62.0f, 47.0f, 39.0f, 36, 3.6f, 12.0f }, 102);
+    art["knob_crust.png"] = renderKnobStrip ({ 182, 175, 62.0f, 47.0f, 39.0f, 44, 3.6f, 12.0f }, 101);
+    art["knob_smash.png"] = renderKnobStrip ({ 180, 179, 62.0f, 47.0f, 39.0f, 44, 3.6f, 12.0f }, 102);
     art["knob_prehp.png"] = renderKnobStrip ({ 79, 77, 25.0f, 19.5f, 15.5f, 20, 2.2f, 6.0f }, 103);
     art["knob_prelp.png"] = renderKnobStrip ({ 80, 81, 25.0f, 19.5f, 15.5f, 20, 2.2f, 6.0f }, 104);
     art["knob_postlp.png"] = renderKnobStrip ({ 80, 79, 25.0f, 19.5f, 15.5f, 20, 2.2f, 6.0f }, 105);
@@ -1108,7 +1225,16 @@ int main (int argc, char* argv[])
     ok = writeText (folder.getChildFile ("icon_redo.svg"), historyIcon (true)) && ok;
 
     if (argc == 4)
-        ok = writePng (File::getCurrentWorkingDirectory().getChildFile (argv[3]), renderPreview (art)) && ok;
+    {
+        // The composite at design size and at half size, and a magnified sheet of single frames.
+        const auto target = File::getCurrentWorkingDirectory().getChildFile (argv[3]);
+        const auto preview = renderPreview (art);
+        ok = writePng (target, preview) && ok;
+        ok = writePng (target.getSiblingFile (target.getFileNameWithoutExtension() + "-half.png"), downsample (preview, 2)) && ok;
+        int n = 0;
+        for (const auto& sheet : renderContactSheets (art))
+            ok = writePng (target.getSiblingFile (target.getFileNameWithoutExtension() + "-sheet" + String (++n) + ".png"), sheet) && ok;
+    }
 
     if (! ok)
     {
