@@ -1,0 +1,16 @@
+#include "editor/EditorPreferences.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// Windows need the message manager; their settings go to a folder of the test home, never to the
+// user's or the machine's files.
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    const auto dir = juce::File("~").getChildFile("gui-tests");
+    EditorPreferences::useFiles(dir.getChildFile("common/VarnockV3.settings"),
+                                dir.getChildFile("user/VarnockV3.settings"));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
