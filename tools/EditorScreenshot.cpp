@@ -1,5 +1,5 @@
 // Writes the editor to PNG files at window scales 0.5, 0.75, 1.0 and 1.5, after running loud audio
-// through the processor so the needle and the meter show something.
+// through the processor so the needle and the meter show something, and once more switched off.
 //
 //   varnock-screenshot <output folder>
 //
@@ -76,6 +76,7 @@ int main(int argc, char** argv)
         varnock::setPlainValue(*processor.parameters, "knob3", 80.0f);
         varnock::setPlainValue(*processor.parameters, "knob6", 12000.0f);
         varnock::setPlainValue(*processor.parameters, "knob7", 85.0f);
+        varnock::setPlainValue(*processor.parameters, "knob8", 6.0f);
         varnock::setPlainValue(*processor.parameters, "TypeC power", 1.0f);
         varnock::setPlainValue(*processor.parameters, "TypeA power", 0.0f);
         renderLoudAudio(processor, 200);
@@ -100,6 +101,24 @@ int main(int argc, char** argv)
                 break;
             }
             std::cout << file.getFullPathName() << "\n";
+        }
+
+        // And switched off, with the overlay that says so.
+        if (status == 0)
+        {
+            editor->setSize(1100, 522);
+            varnock::setPlainValue(*processor.parameters, "poweR power", 0.0f);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+            const auto file = outputFolder.getChildFile("editor-bypassed.png");
+            if (!writePng(editor->createComponentSnapshot(editor->getLocalBounds()), file))
+            {
+                std::cerr << "varnock-screenshot: cannot write " << file.getFullPathName() << "\n";
+                status = 1;
+            }
+            else
+            {
+                std::cout << file.getFullPathName() << "\n";
+            }
         }
     }
 

@@ -369,6 +369,12 @@ TEST_F(EditorWindow, OpenedAndClosedManyTimesWhileAudioRuns)
     for (int i = 0; i < 30; ++i)
     {
         auto editor = open();
+        if (i % 2 == 0)
+        {
+            // A real window on the virtual display, as a host would show it.
+            editor->addToDesktop(0);
+            editor->setVisible(true);
+        }
         editor->setSize(550 + 30 * i, (int)((550 + 30 * i) / 2.107));
         (void)editor->createComponentSnapshot(editor->getLocalBounds());
         pump(i % 3 == 0 ? 40 : 5);
