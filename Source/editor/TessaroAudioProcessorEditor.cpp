@@ -463,10 +463,15 @@ void TessaroAudioProcessorEditor::paint(juce::Graphics& g)
         g.drawImageAt(scaledPanel, 0, top);
 
     g.setColour(juce::Colours::black);
+    // The needle and the meter repaint thirty times a second; texts outside their small areas are
+    // not laid out at all.
     auto draw = [&](const juce::String& text, const juce::Font& font, R area)
     {
+        const auto pixels = scaled(area);
+        if (!g.clipRegionIntersects(pixels))
+            return;
         g.setFont(font);
-        g.drawText(text, scaled(area), juce::Justification::centred, true);
+        g.drawText(text, pixels, juce::Justification::centred, true);
     };
 
     for (const auto& t : labelTexts)
