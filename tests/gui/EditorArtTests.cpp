@@ -88,3 +88,65 @@ TEST(EditorArt, SharedWhileHeldAndReleasedAfterwards)
     // The cache and the holder share one decoded copy.
     EXPECT_EQ((*a)[ArtImage::panel].getPixelData(), varnock::loadArtImage(ArtImage::panel).getPixelData());
 }
+
+namespace
+{
+// Largest difference of any channel between two images of the same size.
+int largestDifference(const juce::Image& a, const juce::Image& b)
+{
+    int worst = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+        {
+            const auto p = a.getPixelAt(x, y), q = b.getPixelAt(x, y);
+            worst = std::max({worst, std::abs(p.getAlpha() - q.getAlpha()), std::abs(p.getRed() - q.getRed()),
+                              std::abs(p.getGreen() - q.getGreen()), std::abs(p.getBlue() - q.getBlue())});
+        }
+    return worst;
+}
+} // namespace
+
+TEST(KnobLooks, EachDrawsTheFrameItsValueSelects)
+{
+    CustomLookAndFeel crust;
+    CustomLookAndFeelb smash;
+    CustomLookAndFeel2 preHp;
+    CustomLookAndFeel2b preLp;
+    CustomLookAndFeel2c postLp;
+    CustomLookAndFeel2d postHp;
+    CustomLookAndFeel3 small;
+
+    struct Case
+    {
+        const char* what;
+        FilmStripKnobLookAndFeel& look;
+        int frameWidth, frameHeight;
+        double lo, hi, value;
+        int frame;
+    };
+    const Case cases[] = {
+        {"CRUST minimum", crust, 182, 175, -24.0, 10.0, -24.0, 0},
+        {"CRUST maximum", crust, 182, 175, -24.0, 10.0, 10.0, 128},
+        {"SMASH half way", smash, 180, 179, 0.0, 25.0, 12.5, 64},
+        {"PRE HP", preHp, 79, 77, 20.0, 500.0, 260.0, 64},
+        {"PRE LP", preLp, 80, 81, 3000.0, 20000.0, 20000.0, 128},
+        {"POST LP on its curve", postLp, 80, 79, 1000.0, 20000.0, 2000.0, 26},
+        {"POST HP on its curve", postHp, 80, 78, 20.0, 800.0, 40.0, 26},
+        {"MIX", small, 53, 54, 0.0, 100.0, 1.0, 2},
+        {"OUTPUT", small, 53, 54, -12.0, 12.0, 12.0, 128},
+    };
+    for (const auto& c : cases)
+    {
+        juce::Slider slider(juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
+        slider.setRange(c.lo, c.hi);
+        slider.setValue(c.value, juce::dontSendNotification);
+        slider.setLookAndFeel(&c.look);
+        slider.setBounds(0, 0, c.frameWidth, c.frameHeight);
+        const auto drawn = slider.createComponentSnapshot(slider.getLocalBounds());
+        slider.setLookAndFeel(nullptr);
+
+        const auto expected =
+            c.look.filmStrip.getClippedImage({0, c.frame * c.frameHeight, c.frameWidth, c.frameHeight});
+        EXPECT_LE(largestDifference(drawn, expected), 2) << c.what;
+    }
+}
