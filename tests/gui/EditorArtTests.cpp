@@ -1,5 +1,6 @@
 #include "widgets/EditorArt.h"
 #include "widgets/FrameMaths.h"
+#include "widgets/ImageToggleButtons.h"
 #include "widgets/KnobLookAndFeels.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,39 @@ TEST(KnobLooks, EachDrawsTheFrameItsValueSelects)
 
         const auto expected =
             c.look.filmStrip.getClippedImage({0, c.frame * c.frameHeight, c.frameWidth, c.frameHeight});
+        EXPECT_LE(largestDifference(drawn, expected), 2) << c.what;
+    }
+}
+
+TEST(SwitchLooks, EachShowsTheFrameOfItsState)
+{
+    struct Case
+    {
+        const char* what;
+        ArtImage strip;
+        bool inverted, on, showsBottomFrame;
+    };
+    const Case cases[] = {
+        {"PHASE off", ArtImage::switchPhase, false, false, false},
+        {"PHASE on", ArtImage::switchPhase, false, true, true},
+        {"TYPE III on", ArtImage::type3, false, true, true},
+        {"ATK fast (on) shows the top frame", ArtImage::switchAttack, true, true, false},
+        {"ATK slow", ArtImage::switchAttack, true, false, true},
+    };
+    for (const auto& c : cases)
+    {
+        Retrotogglebutton plain;
+        RetrotoggleInverted inverted;
+        juce::ToggleButton& button = c.inverted ? static_cast<juce::ToggleButton&>(inverted) : plain;
+        const auto strip = varnock::loadArtImage(c.strip);
+        plain.image = inverted.image = strip;
+        button.setToggleState(c.on, juce::dontSendNotification);
+        const int frameHeight = strip.getHeight() / 2;
+        button.setBounds(0, 0, strip.getWidth(), frameHeight);
+
+        const auto drawn = button.createComponentSnapshot(button.getLocalBounds());
+        const auto expected =
+            strip.getClippedImage({0, c.showsBottomFrame ? frameHeight : 0, strip.getWidth(), frameHeight});
         EXPECT_LE(largestDifference(drawn, expected), 2) << c.what;
     }
 }
