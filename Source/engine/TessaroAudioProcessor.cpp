@@ -1,5 +1,6 @@
 #include "engine/TessaroAudioProcessor.h"
 
+#include "editor/TessaroAudioProcessorEditor.h"
 #include "engine/StateSerialisation.h"
 
 #include <algorithm>
@@ -17,6 +18,15 @@ void setGainTarget(juce::dsp::Gain<float>& gain, float newTarget) noexcept
 {
     if (!juce::approximatelyEqual(gain.getGainLinear(), newTarget))
         gain.setGainLinear(newTarget);
+}
+
+// Lock-free running maximum: the editor's meter takes the value with exchange(0) at any moment.
+void raiseTo(std::atomic<float>& runningMax, float value) noexcept
+{
+    float current = runningMax.load(std::memory_order_relaxed);
+    while (current < value && !runningMax.compare_exchange_weak(current, value, std::memory_order_relaxed))
+    {
+    }
 }
 
 using Block = juce::dsp::AudioBlock<float>;
@@ -101,7 +111,7 @@ bool TessaroAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) c
 
 juce::AudioProcessorEditor* TessaroAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new TessaroAudioProcessorEditor(*this);
 }
 
 //==============================================================================
@@ -320,6 +330,8 @@ void TessaroAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         numChannels > 1 && numSamples > 0 ? buffer.getMagnitude(1, 0, numSamples) : peakLeft;
     outputLeft.peak.store(peakLeft);
     outputRight.peak.store(peakRight);
+    raiseTo(meterPeakLeft, peakLeft);
+    raiseTo(meterPeakRight, peakRight);
     gainReductionNeedle.store(needleFromGainReduction(compressor.getGainReductionDb()));
 }
 

@@ -88,6 +88,9 @@ public:
     // Meter values, written by the audio thread, read by the editor's timers.
     std::atomic<float> gainReductionNeedle{0.0f};
     Level outputLeft, outputRight;
+    // The loudest output peak per channel since the editor's meter last took it (with exchange(0)):
+    // the meter polls every 33 ms and would miss most blocks at small buffer sizes.
+    std::atomic<float> meterPeakLeft{0.0f}, meterPeakRight{0.0f};
 
     QMCompEngine::Compressor::Fet<float> compressor;
     juce::StringArray osChoices;

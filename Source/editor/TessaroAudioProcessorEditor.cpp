@@ -1,0 +1,600 @@
+#include "editor/TessaroAudioProcessorEditor.h"
+
+#include "editor/ValueTexts.h"
+#include "engine/TessaroAudioProcessor.h"
+#include "widgets/EditorFonts.h"
+
+using varnock::ArtImage;
+using varnock::makeFont;
+
+namespace
+{
+using R = juce::Rectangle<int>;
+
+// Design-unit bounds of every child (1100 x 522 design).
+namespace layout
+{
+const R crust{260, 175, 182, 175}, smash{657, 172, 180, 179}, preHp{139, 194, 79, 77},
+    preLp{163, 331, 80, 81}, postLp{855, 333, 80, 79}, postHp{881, 192, 80, 78}, mix{463, 309, 54, 55},
+    output{580, 309, 53, 54};
+const R needle{521, 100, 56, 56}, presetSelector{318, 20, 220, 38}, heart{276, 20, 38, 38};
+const R prev{542, 20, 38, 38}, next{584, 20, 38, 38}, save{626, 20, 38, 38}, remove{668, 20, 38, 38};
+const R buttonA{744, 20, 38, 38}, buttonB{786, 20, 38, 38}, undo{190, 20, 38, 38}, redo{230, 20, 38, 38};
+const R logo{15, 20, 42, 38}, meter{62, 20, 120, 38};
+const R attack{739, 412, 57, 32}, bypass{922, 480, 100, 30}, phase{534, 321, 30, 19};
+const std::array<R, 4> types{
+    {{404, 378, 60, 59}, {480, 375, 61, 61}, {557, 375, 62, 62}, {636, 376, 62, 62}}};
+const R oversampling{881, 20, 88, 38}, autoGain{975, 20, 48, 38};
+const R statusLine{124, 480, 840, 30}, hintSwitch{86, 480, 30, 30};
+const R ovxLabel{839, 20, 42, 38};
+} // namespace layout
+
+// The texts the editor paints on the panel.
+struct PanelText
+{
+    const char* text;
+    R area;
+};
+
+const std::array<PanelText, 10> labelTexts{{
+    {"HP", {70, 207, 60, 30}},
+    {"LP", {85, 347, 60, 30}},
+    {"HP", {974, 207, 60, 30}},
+    {"LP", {949, 347, 60, 30}},
+    {"MIX", {461, 252, 60, 30}},
+    {"OUT", {578, 252, 60, 30}},
+    {"DRIVE", {317, 404, 80, 30}},
+    {"ATK", {739, 379, 60, 30}},
+    {"F", {713, 413, 30, 18}},
+    {"S", {785, 413, 30, 18}},
+}};
+
+// Value texts, in the order preHp, preLp, postHp, postLp, mix, output.
+const std::array<R, 6> valueAreas{{
+    {62, 239, 80, 18},
+    {71, 377, 80, 18},
+    {961, 239, 80, 18},
+    {952, 377, 80, 18},
+    {451, 282, 80, 18},
+    {568, 282, 80, 18},
+}};
+
+const R crustTitle{276, 124, 150, 30}, smashTitle{672, 124, 150, 30}, phaseTitle{530, 300, 40, 18};
+
+bool isSwitchOn(juce::RangedAudioParameter& p)
+{
+    return p.getValue() >= 0.5f;
+}
+
+// One host gesture per change, as a drag would make it.
+void setAsGesture(juce::RangedAudioParameter& p, float normalisedValue)
+{
+    p.beginChangeGesture();
+    p.setValueNotifyingHost(normalisedValue);
+    p.endChangeGesture();
+}
+} // namespace
+
+//==============================================================================
+TessaroAudioProcessorEditor::TessaroAudioProcessorEditor(TessaroAudioProcessor& p)
+    : juce::AudioProcessorEditor(p), audioProcessor(p), tooltipWindow(nullptr, 100), topBarMeter(p),
+      needleStrip(p.gainReductionNeedle, 1.0f)
+{
+    heartButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
+
+    saveButton.setButtonText("+");
+    deleteButton.setButtonText(juce::String::charToString((juce::juce_wchar)0x2212));
+    prevButton.setButtonText("<");
+    nextButton.setButtonText(">");
+    attackButton.setName("AttacK Button");
+    phaseButton.setName("phasE Button");
+    const char* typeNames[] = {"TypeA Button", "TypeB Button", "TypeC Button", "TypeD Button"};
+    for (size_t i = 0; i < typeButtons.size(); ++i)
+        typeButtons[i].setName(typeNames[i]);
+
+    autoGainButton.setLookAndFeel(&autoGainLookAndFeel);
+    bypassButton.setLookAndFeel(&bypassButtonLookAndFeel);
+    buttonA.setName("A");
+    buttonB.setName("B");
+    autoGainButton.setName("AG");
+
+    logoButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
+    logoButton.logo = (*art)[ArtImage::logo];
+    undoButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
+    redoButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
+    undoButton.icon = juce::Drawable::createFromImageData(varnock::undoIconSvg().toRawUTF8(),
+                                                          varnock::undoIconSvg().getNumBytesAsUTF8());
+    redoButton.icon = juce::Drawable::createFromImageData(varnock::redoIconSvg().toRawUTF8(),
+                                                          varnock::redoIconSvg().getNumBytesAsUTF8());
+
+    valuePopup.setVisible(false);
+
+    tooltipWindow.setMillisecondsBeforeTipAppears(100);
+    tooltipWindow.setLookAndFeel(&tooltipLookAndFeel);
+
+    createKnobs();
+    setUpNeedle();
+    updateFilterValueLabels();
+    setUpPresetControls();
+    setUpCompareButtons();
+    setUpHistoryButtons();
+    setUpTopBarDisplays();
+    setUpSwitches();
+    setUpTypeButtons();
+    setUpOversamplingAndAutoGain();
+    createAttachments();
+    setUpWindowSize();
+    setUpStatusLine();
+    setUpHintSwitch();
+
+    bypassed = audioProcessor.rawParameters[varnock::pPower]->load() < 0.5f;
+    startTimer(33);
+}
+
+TessaroAudioProcessorEditor::~TessaroAudioProcessorEditor()
+{
+    // Timers and callbacks first: the Timer base outlives every member.
+    stopTimer();
+    topBarMeter.stopTimer();
+    needleStrip.stopTimer();
+    presetSelector->stopTimer();
+
+    for (auto* knob : knobsInLayoutOrder())
+        knob->removeListener(this);
+
+    // Every look-and-feel comes off its control before any look-and-feel object is destroyed.
+    for (auto* knob : knobsInLayoutOrder())
+        knob->setLookAndFeel(nullptr);
+    for (juce::Component* c : std::initializer_list<juce::Component*>{
+             &attackButton, &phaseButton, &oversamplingBox, &typeButtons[0], &typeButtons[1], &typeButtons[2],
+             &typeButtons[3], &autoGainButton, &bypassButton, &tooltipsButton, &tooltipWindow, &prevButton,
+             &nextButton, &saveButton, &deleteButton, &buttonA, &buttonB})
+        c->setLookAndFeel(nullptr);
+
+    // The window size is kept when the window closes, not only after the save delay.
+    settings->get().settings().saveIfNeeded();
+
+    for (int i = tooltipListeners.size(); --i >= 0;)
+        tooltipListeners.remove(i);
+}
+
+//==============================================================================
+// Construction steps
+
+void TessaroAudioProcessorEditor::createKnobs()
+{
+    struct KnobSetup
+    {
+        std::unique_ptr<juce::Slider>& knob;
+        const char* name;
+        juce::LookAndFeel& look;
+        const char* suffix;
+    };
+
+    const KnobSetup setups[] = {
+        {crustKnob, "Knob1", crustLookAndFeel, ""},       {smashKnob, "Knob2", smashLookAndFeel, ""},
+        {preHpKnob, "Knob3", preHpLookAndFeel, " Hz"},    {preLpKnob, "Knob4", preLpLookAndFeel, " Hz "},
+        {postLpKnob, "Knob6", postLpLookAndFeel, " Hz "}, {postHpKnob, "Knob5", postHpLookAndFeel, " Hz "},
+        {mixKnob, "Knob7", smallKnobLookAndFeel, " %"},   {outputKnob, "Knob8", smallKnobLookAndFeel, " dB"},
+    };
+
+    for (const auto& s : setups)
+    {
+        s.knob = std::make_unique<juce::Slider>(s.name);
+        addAndMakeVisible(*s.knob);
+        s.knob->setSliderStyle(juce::Slider::RotaryVerticalDrag);
+        s.knob->setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+        s.knob->setLookAndFeel(&s.look);
+        s.knob->setTextValueSuffix(s.suffix);
+        // Every knob: the small ones for their value texts, CRUST and SMASH for the value popup (they
+        // have no text of their own).
+        s.knob->addListener(this);
+    }
+}
+
+void TessaroAudioProcessorEditor::setUpNeedle()
+{
+    needleStrip.filmStrip = (*art)[ArtImage::needle];
+    needleStrip.frameCount = varnock::filmStripFrames;
+    needleStrip.startTimer(33);
+    addAndMakeVisible(needleStrip);
+}
+
+void TessaroAudioProcessorEditor::setUpPresetControls()
+{
+    presetSelector = std::make_unique<ModernPresetSelectorWrapper>(*audioProcessor.presetManager);
+    addAndMakeVisible(*presetSelector);
+
+    addAndMakeVisible(heartButton);
+
+    prevButton.setLookAndFeel(&presetNavButtonLookAndFeel);
+    nextButton.setLookAndFeel(&presetNavButtonLookAndFeel);
+    saveButton.setLookAndFeel(&largeButtonLookAndFeel);
+    deleteButton.setLookAndFeel(&largeButtonLookAndFeel);
+    for (auto* b : {&prevButton, &nextButton, &saveButton, &deleteButton})
+        addAndMakeVisible(*b);
+}
+
+void TessaroAudioProcessorEditor::setUpCompareButtons()
+{
+    for (auto* b : {&buttonA, &buttonB})
+    {
+        b->setLookAndFeel(&abButtonLookAndFeel);
+        addAndMakeVisible(*b);
+    }
+    audioProcessor.getStateInformation(stateA);
+    hasStateA = true;
+    buttonA.setColour(juce::TextButton::buttonColourId, juce::Colour(0xff4a4a4a));
+    buttonB.setColour(juce::TextButton::buttonColourId, juce::Colour(0xff2a2a2a));
+}
+
+void TessaroAudioProcessorEditor::setUpHistoryButtons()
+{
+    for (auto* b : std::initializer_list<HistoryIconButton*>{&undoButton, &redoButton})
+    {
+        b->setEnabled(false);
+        addAndMakeVisible(*b);
+    }
+    audioProcessor.getStateInformation(currentState);
+}
+
+void TessaroAudioProcessorEditor::setUpTopBarDisplays()
+{
+    addAndMakeVisible(logoButton);
+    addAndMakeVisible(topBarMeter);
+    topBarMeter.startTimer(33);
+}
+
+void TessaroAudioProcessorEditor::setUpSwitches()
+{
+    attackButton.image = (*art)[ArtImage::switchAttack];
+    attackButton.setToggleState(true, juce::dontSendNotification);
+    addAndMakeVisible(attackButton);
+
+    bypassButton.setButtonText("BYPASS");
+    bypassButton.setColour(juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
+    bypassButton.setColour(juce::TextButton::textColourOffId, juce::Colours::white);
+    bypassButton.onClick = [this] { flipPower(); };
+    addAndMakeVisible(bypassButton);
+
+    phaseButton.image = (*art)[ArtImage::switchPhase];
+    phaseButton.setToggleState(true, juce::dontSendNotification);
+    addAndMakeVisible(phaseButton);
+}
+
+void TessaroAudioProcessorEditor::setUpTypeButtons()
+{
+    const ArtImage images[] = {ArtImage::type1, ArtImage::type2, ArtImage::type3, ArtImage::type4};
+    for (size_t i = 0; i < typeButtons.size(); ++i)
+    {
+        auto& b = typeButtons[i];
+        b.image = (*art)[images[i]];
+        // No framework radio group: it would switch the old TYPE off before the new one on (a block
+        // with no TYPE at all) and make an open window write three parameters whenever one is
+        // automated. A click sets all four itself.
+        b.setClickingTogglesState(false);
+        b.onClick = [this, i] { selectType((int)i); };
+        addAndMakeVisible(b);
+    }
+}
+
+void TessaroAudioProcessorEditor::setUpOversamplingAndAutoGain()
+{
+    oversamplingBox.addItemList(audioProcessor.osChoices, 1);
+    oversamplingBox.setJustificationType(juce::Justification::centred);
+    addAndMakeVisible(oversamplingBox);
+    oversamplingBox.setLookAndFeel(&presetLookAndFeel);
+
+    autoGainButton.setClickingTogglesState(true);
+    addAndMakeVisible(autoGainButton);
+
+    addAndMakeVisible(valuePopup);
+}
+
+void TessaroAudioProcessorEditor::createAttachments()
+{
+    auto& state = *audioProcessor.parameters;
+    const std::array<juce::Slider*, 8> byParameter{crustKnob.get(), smashKnob.get(),  preHpKnob.get(),
+                                                   preLpKnob.get(), postHpKnob.get(), postLpKnob.get(),
+                                                   mixKnob.get(),   outputKnob.get()};
+    for (size_t i = 0; i < byParameter.size(); ++i)
+        knobAttachments[i] = std::make_unique<SliderAttachment>(
+            state, varnock::paramId((varnock::ParamIndex)i), *byParameter[i]);
+
+    attackAttachment =
+        std::make_unique<ButtonAttachment>(state, varnock::paramId(varnock::pAttackFast), attackButton);
+    phaseAttachment =
+        std::make_unique<ButtonAttachment>(state, varnock::paramId(varnock::pPhase), phaseButton);
+    oversamplingAttachment = std::make_unique<ComboBoxAttachment>(
+        state, varnock::paramId(varnock::pOversampling), oversamplingBox);
+    // The TYPE buttons only show their parameters: a framework button attachment would make every
+    // parameter change a click, and a click here sets all four.
+    for (size_t i = 0; i < typeAttachments.size(); ++i)
+    {
+        auto& parameter =
+            *state.getParameter(varnock::paramId((varnock::ParamIndex)(varnock::pTypeA + (int)i)));
+        typeAttachments[i] = std::make_unique<juce::ParameterAttachment>(
+            parameter,
+            [this, i](float v) { typeButtons[i].setToggleState(v >= 0.5f, juce::dontSendNotification); });
+        typeAttachments[i]->sendInitialUpdate();
+    }
+    autoGainAttachment =
+        std::make_unique<ButtonAttachment>(state, varnock::paramId(varnock::pAutoGain), autoGainButton);
+}
+
+void TessaroAudioProcessorEditor::setUpWindowSize()
+{
+    // The stored ratio is read before the limits exist: setting them lays the window out at once.
+    const double ratio = settings->get().getSizeRatio();
+
+    getConstrainer()->setFixedAspectRatio((double)designWidth / (double)designHeight);
+    setResizeLimits(designWidth / 2, designHeight / 2, designWidth * 3 / 2, designHeight * 3 / 2);
+    setResizable(true, true);
+
+    mayStoreSizeRatio = true;
+    setSize((int)(designWidth * ratio), (int)(designHeight * ratio));
+}
+
+void TessaroAudioProcessorEditor::setUpStatusLine()
+{
+    // The font is the layout's (19.2 x scale), set in resized(), from the first paint on.
+    statusLabel.setColour(juce::Label::textColourId, juce::Colour(0xb2ffffff));
+    statusLabel.setJustificationType(juce::Justification::centredLeft);
+    statusLabel.setInterceptsMouseClicks(false, false);
+    addAndMakeVisible(statusLabel);
+}
+
+void TessaroAudioProcessorEditor::setUpHintSwitch()
+{
+    tooltipsButton.setClickingTogglesState(true);
+    tooltipsButton.setToggleState(true, juce::dontSendNotification);
+    tooltipsButton.setLookAndFeel(&infoButtonLookAndFeel);
+    tooltipsButton.onClick = [this]
+    {
+        showTooltips = tooltipsButton.getToggleState();
+        settings->get().setTooltipsEnabled(showTooltips);
+    };
+    addAndMakeVisible(tooltipsButton);
+
+    showTooltips = settings->get().getTooltipsEnabled();
+    tooltipsButton.setToggleState(showTooltips, juce::dontSendNotification);
+}
+
+//==============================================================================
+std::array<juce::Slider*, 8> TessaroAudioProcessorEditor::knobsInLayoutOrder() const noexcept
+{
+    return {crustKnob.get(),  smashKnob.get(),  preHpKnob.get(), preLpKnob.get(),
+            postLpKnob.get(), postHpKnob.get(), mixKnob.get(),   outputKnob.get()};
+}
+
+juce::Rectangle<int> TessaroAudioProcessorEditor::scaled(juce::Rectangle<int> d) const noexcept
+{
+    const float r = scale();
+    return {(int)((float)d.getX() * r), (int)((float)d.getY() * r), (int)((float)d.getWidth() * r),
+            (int)((float)d.getHeight() * r)};
+}
+
+void TessaroAudioProcessorEditor::resized()
+{
+    const float r = scale();
+    if (mayStoreSizeRatio)
+        settings->get().setSizeRatio((double)r);
+
+    const auto transform = juce::AffineTransform::scale(r);
+    auto place = [&transform](juce::Component& c, juce::Rectangle<int> bounds)
+    {
+        c.setBounds(bounds);
+        c.setTransform(transform);
+    };
+
+    place(logoButton, layout::logo);
+    place(topBarMeter, layout::meter);
+    place(undoButton, layout::undo);
+    place(redoButton, layout::redo);
+    place(heartButton, layout::heart);
+    place(*presetSelector, layout::presetSelector);
+    place(prevButton, layout::prev);
+    place(nextButton, layout::next);
+    place(saveButton, layout::save);
+    place(deleteButton, layout::remove);
+    place(buttonA, layout::buttonA);
+    place(buttonB, layout::buttonB);
+    place(oversamplingBox, layout::oversampling);
+    place(autoGainButton, layout::autoGain);
+
+    const R knobBounds[] = {layout::crust,  layout::smash,  layout::preHp, layout::preLp,
+                            layout::postLp, layout::postHp, layout::mix,   layout::output};
+    const auto knobs = knobsInLayoutOrder();
+    for (size_t i = 0; i < knobs.size(); ++i)
+        place(*knobs[i], knobBounds[i]);
+
+    place(attackButton, layout::attack);
+    place(phaseButton, layout::phase);
+    for (size_t i = 0; i < typeButtons.size(); ++i)
+        place(typeButtons[i], layout::types[i]);
+    place(needleStrip, layout::needle);
+    place(bypassButton, layout::bypass);
+    place(tooltipsButton, layout::hintSwitch);
+
+    // The status line is laid out in pixels so its text is set at the window's own resolution.
+    statusLabel.setBounds(scaled(layout::statusLine));
+    statusLabel.setFont(makeFont(19.2f * r));
+
+    valuePopup.setTransform(transform);
+
+    prepareDrawing();
+}
+
+void TessaroAudioProcessorEditor::prepareDrawing()
+{
+    const float r = scale();
+    ovxFont = makeFont(15.0f * r, juce::Font::plain, 0.1f);
+    labelFont = makeFont(24.0f * r, juce::Font::bold);
+    valueFont = makeFont(16.0f * r);
+    titleFont = makeFont(32.5f * r, juce::Font::bold);
+    phaseFont = makeFont(16.0f * r, juce::Font::bold);
+
+    const int top = (int)(topBarHeight * r);
+    const auto& panel = (*art)[ArtImage::panel];
+    backgroundImage = panel;
+    const int w = getWidth(), h = getHeight() - top;
+    if (panel.isValid() && w > 0 && h > 0)
+        scaledPanel = panel.rescaled(w, h, juce::Graphics::highResamplingQuality);
+    else
+        scaledPanel = {};
+}
+
+//==============================================================================
+void TessaroAudioProcessorEditor::paint(juce::Graphics& g)
+{
+    const float r = scale();
+    const int top = (int)(topBarHeight * r);
+
+    g.fillAll(juce::Colours::black);
+    g.setColour(juce::Colours::black);
+    g.fillRect(0, 0, getWidth(), top);
+
+    g.setFont(ovxFont);
+    g.setColour(juce::Colour(0xb2ffffff));
+    g.drawText("OVX", scaled(layout::ovxLabel), juce::Justification::centred, true);
+
+    g.setOpacity(1.0f);
+    if (scaledPanel.isValid())
+        g.drawImageAt(scaledPanel, 0, top);
+
+    g.setColour(juce::Colours::black);
+    // The needle and the meter repaint thirty times a second; texts outside their small areas are
+    // not laid out at all.
+    auto draw = [&](const juce::String& text, const juce::Font& font, R area)
+    {
+        const auto pixels = scaled(area);
+        if (!g.clipRegionIntersects(pixels))
+            return;
+        g.setFont(font);
+        g.drawText(text, pixels, juce::Justification::centred, true);
+    };
+
+    for (const auto& t : labelTexts)
+        draw(t.text, (t.text[0] == 'F' || t.text[0] == 'S') && t.text[1] == 0 ? valueFont : labelFont,
+             t.area);
+
+    const juce::String* values[] = {&preHpText, &preLpText, &postHpText, &postLpText, &mixText, &outputText};
+    for (size_t i = 0; i < valueAreas.size(); ++i)
+        draw(*values[i], valueFont, valueAreas[i]);
+
+    draw("CRUST", titleFont, crustTitle);
+    draw("SMASH", titleFont, smashTitle);
+    draw("PH", phaseFont, phaseTitle);
+}
+
+void TessaroAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
+{
+    if (!bypassed)
+        return;
+
+    const float r = scale();
+    g.fillAll(juce::Colour(0xcc000000));
+
+    const auto bounds = getLocalBounds().toFloat();
+    g.setColour(juce::Colours::white);
+    g.setFont(makeFont(60.0f * r, juce::Font::bold));
+    g.drawText("BYPASSED", bounds.translated(0.0f, -20.0f * r), juce::Justification::centred, true);
+
+    g.setColour(juce::Colour(0x99ffffff));
+    g.setFont(makeFont(20.0f * r));
+    g.drawText("Click anywhere to activate", bounds.translated(0.0f, 30.0f * r), juce::Justification::centred,
+               true);
+}
+
+//==============================================================================
+void TessaroAudioProcessorEditor::mouseDown(const juce::MouseEvent&)
+{
+    // Only presses on the bare window reach here; a control under the mouse works as usual.
+    if (bypassed)
+        setAsGesture(*audioProcessor.parameters->getParameter(varnock::paramId(varnock::pPower)), 1.0f);
+}
+
+void TessaroAudioProcessorEditor::flipPower()
+{
+    auto& power = *audioProcessor.parameters->getParameter(varnock::paramId(varnock::pPower));
+    setAsGesture(power, isSwitchOn(power) ? 0.0f : 1.0f);
+}
+
+void TessaroAudioProcessorEditor::selectType(int typeIndex)
+{
+    auto& state = *audioProcessor.parameters;
+    auto typeParameter = [&state](int i)
+    { return state.getParameter(varnock::paramId((varnock::ParamIndex)(varnock::pTypeA + i))); };
+
+    // The new TYPE comes on before the others go off, so no block runs without one.
+    setAsGesture(*typeParameter(typeIndex), 1.0f);
+    for (int i = 0; i < 4; ++i)
+        if (i != typeIndex && isSwitchOn(*typeParameter(i)))
+            setAsGesture(*typeParameter(i), 0.0f);
+}
+
+void TessaroAudioProcessorEditor::timerCallback()
+{
+    const bool nowBypassed = audioProcessor.rawParameters[varnock::pPower]->load() < 0.5f;
+    if (nowBypassed != bypassed)
+    {
+        bypassed = nowBypassed;
+        repaint();
+    }
+    updateFilterValueLabels();
+}
+
+void TessaroAudioProcessorEditor::updateFilterValueLabels()
+{
+    const std::array<juce::String, 6> texts{
+        varnock::filterValueText(preHpKnob->getValue()),  varnock::filterValueText(preLpKnob->getValue()),
+        varnock::filterValueText(postHpKnob->getValue()), varnock::filterValueText(postLpKnob->getValue()),
+        varnock::mixValueText(mixKnob->getValue()),       varnock::outputValueText(outputKnob->getValue())};
+    juce::String* fields[] = {&preHpText, &preLpText, &postHpText, &postLpText, &mixText, &outputText};
+
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        if (*fields[i] == texts[i])
+            continue;
+        *fields[i] = texts[i];
+        repaint(scaled(valueAreas[i]).expanded(1));
+    }
+}
+
+//==============================================================================
+// The value popup, for the two knobs without a value text of their own.
+
+void TessaroAudioProcessorEditor::sliderDragStarted(juce::Slider* s)
+{
+    if (s != crustKnob.get() && s != smashKnob.get())
+        return;
+
+    popupSlider = s;
+    valuePopup.text = formatSliderValue(*s);
+    const auto knob = s->getBounds();
+    valuePopup.setBounds(knob.getX() + knob.getWidth() / 2 - 65, knob.getY() - 39, 130, 34);
+    valuePopup.setAlpha(0.0f);
+    valuePopup.setVisible(true);
+    juce::Desktop::getInstance().getAnimator().animateComponent(&valuePopup, valuePopup.getBounds(), 1.0f,
+                                                                150, false, 1.0, 1.0);
+    valuePopup.toFront(false);
+    valuePopup.repaint();
+}
+
+void TessaroAudioProcessorEditor::sliderValueChanged(juce::Slider* s)
+{
+    if (s != popupSlider || !valuePopup.isVisible())
+        return;
+    valuePopup.text = formatSliderValue(*s);
+    valuePopup.repaint();
+}
+
+void TessaroAudioProcessorEditor::sliderDragEnded(juce::Slider* s)
+{
+    if (s != popupSlider)
+        return;
+    if (valuePopup.isShowing())
+        juce::Desktop::getInstance().getAnimator().fadeOut(&valuePopup, 200);
+    valuePopup.setVisible(false);
+    popupSlider = nullptr;
+}

@@ -1,0 +1,452 @@
+#include "../ScratchFolder.h"
+
+#include "editor/EditorPreferences.h"
+#include "editor/TessaroAudioProcessorEditor.h"
+#include "engine/TessaroAudioProcessor.h"
+#include "widgets/EditorArt.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace
+{
+template <typename T> T* findChild(juce::Component& parent, std::function<bool(T&)> matches = nullptr)
+{
+    for (auto* c : parent.getChildren())
+        if (auto* t = dynamic_cast<T*>(c))
+            if (matches == nullptr || matches(*t))
+                return t;
+    return nullptr;
+}
+
+juce::Component* childNamed(juce::Component& parent, const juce::String& name)
+{
+    return findChild<juce::Component>(parent, [&](juce::Component& c) { return c.getName() == name; });
+}
+
+juce::TextButton* textButton(juce::Component& parent, const juce::String& text)
+{
+    return findChild<juce::TextButton>(parent,
+                                       [&](juce::TextButton& b) { return b.getButtonText() == text; });
+}
+
+float averageBrightness(const juce::Image& image)
+{
+    double sum = 0.0;
+    for (int y = 0; y < image.getHeight(); y += 3)
+        for (int x = 0; x < image.getWidth(); x += 3)
+            sum += image.getPixelAt(x, y).getBrightness();
+    return (float)(sum / ((image.getHeight() / 3 + 1) * (image.getWidth() / 3 + 1)));
+}
+
+void pump(int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+}
+
+class EditorWindow : public ::testing::Test
+{
+protected:
+    ScratchFolder scratch;
+    juce::File commonSettings = scratch / "common/VarnockV3.settings";
+    std::unique_ptr<TessaroAudioProcessor> processor;
+
+    void SetUp() override
+    {
+        EditorPreferences::useFiles(commonSettings, scratch / "user/VarnockV3.settings");
+        processor = std::make_unique<TessaroAudioProcessor>(scratch / "presets");
+        processor->setRateAndBufferSizeDetails(48000.0, 256);
+        processor->prepareToPlay(48000.0, 256);
+    }
+
+    std::unique_ptr<TessaroAudioProcessorEditor> open()
+    {
+        auto* editor = dynamic_cast<TessaroAudioProcessorEditor*>(processor->createEditor());
+        EXPECT_NE(editor, nullptr);
+        return std::unique_ptr<TessaroAudioProcessorEditor>(editor);
+    }
+
+    double storedRatio() const
+    {
+        juce::PropertiesFile file(commonSettings, PluginPreferences::makeOptions(true));
+        return file.getDoubleValue("sizeRatio", -1.0);
+    }
+
+    juce::RangedAudioParameter& parameter(varnock::ParamIndex index)
+    {
+        return *processor->parameters->getParameter(varnock::paramId(index));
+    }
+
+    float plain(varnock::ParamIndex index) { return processor->rawParameters[(size_t)index]->load(); }
+
+    void render(float amplitude, int blocks, int blockSize = 256)
+    {
+        juce::AudioBuffer<float> buffer(2, blockSize);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < blocks; ++b)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample(ch, i, amplitude * std::sin(0.05f * (float)(b * blockSize + i)));
+            processor->processBlock(buffer, midi);
+        }
+    }
+};
+
+struct DesignChild
+{
+    const char* name;
+    juce::Rectangle<int> bounds;
+};
+
+const DesignChild namedChildren[] = {
+    {"Knob1", {260, 175, 182, 175}},
+    {"Knob2", {657, 172, 180, 179}},
+    {"Knob3", {139, 194, 79, 77}},
+    {"Knob4", {163, 331, 80, 81}},
+    {"Knob5", {881, 192, 80, 78}},
+    {"Knob6", {855, 333, 80, 79}},
+    {"Knob7", {463, 309, 54, 55}},
+    {"Knob8", {580, 309, 53, 54}},
+    {"AttacK Button", {739, 412, 57, 32}},
+    {"phasE Button", {534, 321, 30, 19}},
+    {"TypeA Button", {404, 378, 60, 59}},
+    {"TypeB Button", {480, 375, 61, 61}},
+    {"TypeC Button", {557, 375, 62, 62}},
+    {"TypeD Button", {636, 376, 62, 62}},
+    {"A", {744, 20, 38, 38}},
+    {"B", {786, 20, 38, 38}},
+    {"AG", {975, 20, 48, 38}},
+};
+} // namespace
+
+TEST_F(EditorWindow, OpensAtThreeQuartersWithoutSettingsAndKeepsTheLastSize)
+{
+    ASSERT_FALSE(commonSettings.exists());
+    {
+        auto editor = open();
+        EXPECT_EQ(editor->getWidth(), 825);
+        EXPECT_EQ(editor->getHeight(), 391);
+        auto* status = findChild<juce::Label>(*editor);
+        ASSERT_NE(status, nullptr);
+        // The layout's font from the very first paint: 19.2 x 0.75.
+        EXPECT_NEAR(status->getFont().getHeight(), 14.4f, 1e-4f);
+    }
+    EXPECT_DOUBLE_EQ(storedRatio(), 0.75);
+
+    {
+        auto editor = open();
+        editor->setSize(1100, 522);
+    } // closing saves at once, not after the three-second delay
+    EXPECT_DOUBLE_EQ(storedRatio(), 1.0);
+
+    {
+        auto editor = open();
+        EXPECT_EQ(editor->getWidth(), 1100);
+        EXPECT_EQ(editor->getHeight(), 522);
+    }
+}
+
+TEST_F(EditorWindow, AStoredRatioWinsOverTheLimitsFirstLayout)
+{
+    {
+        juce::PropertiesFile file(commonSettings, PluginPreferences::makeOptions(true));
+        file.setValue("sizeRatio", 1.2);
+    }
+    auto editor = open();
+    EXPECT_EQ(editor->getWidth(), 1320);
+    EXPECT_EQ(editor->getHeight(), 626);
+}
+
+TEST_F(EditorWindow, TwoOpenWindowsShareOneSettingsObject)
+{
+    auto first = open();
+    auto second = open();
+    second->setSize(1650, 783);
+    first.reset(); // the first window's close must not write its own stale copy over the second's
+    EXPECT_DOUBLE_EQ(storedRatio(), 1.5);
+}
+
+TEST_F(EditorWindow, ResizingKeepsTheAspectAndLimitsAndScalesEveryChild)
+{
+    auto editor = open();
+
+    struct Case
+    {
+        juce::Rectangle<int> requested;
+        int width; // 0: any width, as long as the aspect and the limits hold
+    };
+    const Case cases[] = {
+        {{0, 0, 1100, 522}, 1100}, {{0, 0, 5000, 3000}, 1650}, // clamped to one and a half
+        {{0, 0, 100, 50}, 550},                                // and to one half
+        {{0, 0, 880, 418}, 0},     {{0, 0, 880, 900}, 0},      // the constrainer picks a side
+        {{0, 0, 1300, 400}, 0},
+    };
+    for (const auto& c : cases)
+    {
+        editor->setBoundsConstrained(c.requested);
+        if (c.width > 0)
+        {
+            ASSERT_EQ(editor->getWidth(), c.width) << c.requested.toString();
+        }
+        ASSERT_GE(editor->getWidth(), 550);
+        ASSERT_LE(editor->getWidth(), 1650);
+        ASSERT_NEAR(editor->getHeight(), editor->getWidth() * 522.0 / 1100.0, 1.0) << c.requested.toString();
+
+        const float r = (float)editor->getWidth() / 1100.0f;
+
+        for (const auto& child : namedChildren)
+        {
+            auto* component = childNamed(*editor, child.name);
+            ASSERT_NE(component, nullptr) << child.name;
+            EXPECT_EQ(component->getBounds(), child.bounds) << child.name;
+            EXPECT_TRUE(component->getTransform() == juce::AffineTransform::scale(r)) << child.name;
+            const auto onScreen = component->getBoundsInParent();
+            EXPECT_NEAR(onScreen.getX(), child.bounds.getX() * r, 1.0f) << child.name;
+            EXPECT_NEAR(onScreen.getRight(), child.bounds.getRight() * r, 1.0f) << child.name;
+            EXPECT_NEAR(onScreen.getBottom(), child.bounds.getBottom() * r, 1.0f) << child.name;
+        }
+
+        auto* status = findChild<juce::Label>(*editor);
+        EXPECT_EQ(status->getBounds(),
+                  juce::Rectangle<int>((int)(124 * r), (int)(480 * r), (int)(840 * r), (int)(30 * r)));
+        EXPECT_TRUE(status->getTransform().isIdentity());
+        EXPECT_NEAR(status->getFont().getHeight(), 19.2f * r, 1e-3f);
+
+        auto* corner = findChild<juce::ResizableCornerComponent>(*editor);
+        ASSERT_NE(corner, nullptr);
+        EXPECT_EQ(corner->getBounds(),
+                  juce::Rectangle<int>(editor->getWidth() - 18, editor->getHeight() - 18, 18, 18));
+        EXPECT_TRUE(corner->getTransform().isIdentity());
+    }
+}
+
+TEST_F(EditorWindow, KnobsTakeTheirParametersRangesAndDefaults)
+{
+    auto editor = open();
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto& row = varnock::parameterTable[(size_t)i];
+        auto* knob = dynamic_cast<juce::Slider*>(childNamed(*editor, "Knob" + juce::String(i + 1)));
+        ASSERT_NE(knob, nullptr) << row.id;
+        EXPECT_EQ(knob->getSliderStyle(), juce::Slider::RotaryVerticalDrag) << row.id;
+        EXPECT_FLOAT_EQ((float)knob->getMinimum(), row.start) << row.id;
+        EXPECT_FLOAT_EQ((float)knob->getMaximum(), row.end) << row.id;
+        EXPECT_FLOAT_EQ((float)knob->getDoubleClickReturnValue(), row.defaultValue) << row.id;
+        EXPECT_FLOAT_EQ((float)knob->getValue(), row.defaultValue) << row.id;
+    }
+}
+
+TEST_F(EditorWindow, BypassOverlayAppearsAndGoes)
+{
+    auto editor = open();
+    editor->setVisible(true);
+    const auto lit = averageBrightness(editor->createComponentSnapshot(editor->getLocalBounds()));
+    ASSERT_FALSE(editor->isShowingBypassOverlay());
+
+    auto* bypass = textButton(*editor, "BYPASS");
+    ASSERT_NE(bypass, nullptr);
+    bypass->onClick();
+    EXPECT_EQ(plain(varnock::pPower), 0.0f);
+    pump(80); // the timer notices within a tick
+    EXPECT_TRUE(editor->isShowingBypassOverlay());
+    const auto dark = averageBrightness(editor->createComponentSnapshot(editor->getLocalBounds()));
+    EXPECT_LT(dark, lit * 0.5f);
+
+    // A press on the bare window switches the plug-in back on.
+    const juce::Point<float> bare(20.0f, 300.0f);
+    ASSERT_EQ(editor->getComponentAt(bare.toInt()), editor.get());
+    const auto now = juce::Time::getCurrentTime();
+    juce::MouseEvent press(juce::Desktop::getInstance().getMainMouseSource(), bare, {}, 1.0f, 0.0f, 0.0f,
+                           0.0f, 0.0f, editor.get(), editor.get(), now, bare, now, 1, false);
+    editor->mouseDown(press);
+    EXPECT_EQ(plain(varnock::pPower), 1.0f);
+    pump(80);
+    EXPECT_FALSE(editor->isShowingBypassOverlay());
+    EXPECT_NEAR(averageBrightness(editor->createComponentSnapshot(editor->getLocalBounds())), lit, 0.01f);
+
+    // BYPASS twice returns to where it started; a press while playing changes nothing.
+    bypass->onClick();
+    bypass->onClick();
+    editor->mouseDown(press);
+    pump(80);
+    EXPECT_EQ(plain(varnock::pPower), 1.0f);
+    EXPECT_FALSE(editor->isShowingBypassOverlay());
+}
+
+TEST_F(EditorWindow, TypeButtonsSelectExactlyOneAndFollowAutomationWithoutWriting)
+{
+    auto editor = open();
+    auto typeButton = [&](int i)
+    {
+        return dynamic_cast<juce::Button*>(
+            childNamed(*editor, juce::String("Type") + (char)('A' + i) + " Button"));
+    };
+    const varnock::ParamIndex ids[] = {varnock::pTypeA, varnock::pTypeB, varnock::pTypeC, varnock::pTypeD};
+    auto states = [&]
+    {
+        juce::String s;
+        for (auto id : ids)
+            s << (plain(id) > 0.5f ? "1" : "0");
+        return s;
+    };
+    ASSERT_EQ(states(), "1000");
+
+    typeButton(1)->triggerClick();
+    pump(50);
+    EXPECT_EQ(states(), "0100");
+    EXPECT_TRUE(typeButton(1)->getToggleState());
+    EXPECT_FALSE(typeButton(0)->getToggleState());
+
+    // The one that is on stays on.
+    typeButton(1)->triggerClick();
+    pump(50);
+    EXPECT_EQ(states(), "0100");
+
+    // A host automating one TYPE: the window shows it and writes none of the others.
+    parameter(varnock::pTypeD).setValueNotifyingHost(1.0f);
+    pump(50);
+    EXPECT_EQ(states(), "0101");
+    EXPECT_TRUE(typeButton(3)->getToggleState());
+    EXPECT_TRUE(typeButton(1)->getToggleState());
+}
+
+TEST_F(EditorWindow, NeedleAndMeterFollowTheOutput)
+{
+    auto editor = open();
+    auto* needle = findChild<FilmStripComponent>(*editor);
+    auto* meter = findChild<TopBarMeter>(*editor);
+    ASSERT_NE(needle, nullptr);
+    ASSERT_NE(meter, nullptr);
+
+    render(0.0f, 40); // let the gain ramps of a fresh processor settle
+
+    // One loud block among many quiet small ones between two ticks still reaches the meter.
+    meter->timerCallback();
+    render(0.9f, 1, 32);
+    render(0.0f, 30, 32);
+    meter->timerCallback();
+    EXPECT_GT(meter->channel(0).displayLevel, 0.3f);
+    EXPECT_GT(meter->channel(1).peak, 0.3f);
+    EXPECT_EQ(meter->channel(1).hold, varnock::MeterBallistics::holdTicks);
+
+    // Squashed hard, the needle swings well away from rest.
+    EXPECT_EQ(needle->currentFrame(), 0);
+    varnock::setPlainValue(*processor->parameters, "knob2", 25.0f);
+    varnock::setPlainValue(*processor->parameters, "knob1", 10.0f);
+    render(0.9f, 40);
+    EXPECT_GT(needle->currentFrame(), 30);
+
+    // Switched off: the needle rests on its last frame and the meter falls away.
+    varnock::setPlainValue(*processor->parameters, "poweR power", 0.0f);
+    render(0.9f, 4);
+    EXPECT_EQ(needle->currentFrame(), 128);
+    for (int i = 0; i < 60; ++i)
+        meter->timerCallback();
+    EXPECT_LT(meter->channel(0).displayLevel, 0.01f);
+}
+
+TEST_F(EditorWindow, OpenedAndClosedManyTimesWhileAudioRuns)
+{
+    std::atomic<bool> running{true};
+    std::thread audio(
+        [&]
+        {
+            juce::AudioBuffer<float> buffer(2, 256);
+            juce::MidiBuffer midi;
+            for (int n = 0; running.load(); ++n)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        buffer.setSample(ch, i, 0.8f * std::sin(0.03f * (float)(n * 256 + i)));
+                processor->processBlock(buffer, midi);
+            }
+        });
+
+    for (int i = 0; i < 30; ++i)
+    {
+        auto editor = open();
+        if (i % 2 == 0)
+        {
+            // A real window on the virtual display, as a host would show it.
+            editor->addToDesktop(0);
+            editor->setVisible(true);
+        }
+        editor->setSize(550 + 30 * i, (int)((550 + 30 * i) / 2.107));
+        (void)editor->createComponentSnapshot(editor->getLocalBounds());
+        pump(i % 3 == 0 ? 40 : 5);
+    }
+
+    running = false;
+    audio.join();
+
+    // Every window let go of the shared art and settings: none of them is still alive.
+    juce::SharedResourcePointer<varnock::EditorArt> art;
+    juce::SharedResourcePointer<EditorPreferences> settings;
+    EXPECT_EQ(art.getReferenceCount(), 1);
+    EXPECT_EQ(settings.getReferenceCount(), 1);
+}
+
+TEST(ValuePopup, TextsOfEveryKindOfKnob)
+{
+    struct Case
+    {
+        const char* suffix;
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"", 5.0, "5.00 "}, // an empty suffix still leaves its space
+        {" Hz", 250.0, "250.00 Hz"},  {" Hz ", 3500.0, "3.50 kHz"},
+        {" Hz ", 1000.0, "1.00 kHz"}, {" Hz ", 999.99, "999.99 Hz"},
+        {" %", 50.0, "50.00 %"},      {" dB", -3.0, "-3.00 dB"},
+    };
+    for (const auto& c : cases)
+    {
+        juce::Slider s;
+        s.setRange(-100000.0, 100000.0);
+        s.setTextValueSuffix(c.suffix);
+        s.setValue(c.value, juce::dontSendNotification);
+        EXPECT_EQ(formatSliderValue(s), juce::String(c.text)) << c.value;
+    }
+}
+
+TEST_F(EditorWindow, ValuePopupShowsAboveCrustAndSmashOnlyWhileDragged)
+{
+    auto editor = open();
+    editor->setVisible(true);
+    auto* popup = findChild<FadeValuePopup>(*editor);
+    ASSERT_NE(popup, nullptr);
+
+    struct Case
+    {
+        const char* knob;
+        bool shows;
+        juce::Rectangle<int> bounds;
+    };
+    const Case cases[] = {
+        {"Knob1", true, {260 + 91 - 65, 175 - 39, 130, 34}},
+        {"Knob2", true, {657 + 90 - 65, 172 - 39, 130, 34}},
+        {"Knob3", false, {}},
+        {"Knob8", false, {}},
+    };
+    for (const auto& c : cases)
+    {
+        auto* knob = dynamic_cast<juce::Slider*>(childNamed(*editor, c.knob));
+        ASSERT_NE(knob, nullptr);
+        editor->sliderDragStarted(knob);
+        EXPECT_EQ(popup->isVisible(), c.shows) << c.knob;
+        if (c.shows)
+        {
+            EXPECT_EQ(popup->getBounds(), c.bounds) << c.knob;
+            EXPECT_EQ(popup->text, formatSliderValue(*knob)) << c.knob;
+            knob->setValue(knob->getMaximum(), juce::sendNotificationSync);
+            EXPECT_EQ(popup->text, formatSliderValue(*knob)) << "follows the drag";
+        }
+        editor->sliderDragEnded(knob);
+        EXPECT_FALSE(popup->isVisible()) << c.knob;
+    }
+}
