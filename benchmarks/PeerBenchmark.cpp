@@ -225,8 +225,10 @@ juce::String pad(const juce::String& s, int width)
 
 struct Args
 {
-    int rounds = 7;
-    double seconds = 10.0; // audio per plug-in per round
+    // Many short rounds rather than a few long ones: a busy spell on a shared machine then spoils a
+    // few rounds of every plug-in, which the median drops, instead of most of one plug-in's figure.
+    int rounds = 15;
+    double seconds = 4.0; // audio per plug-in per round
 };
 
 std::optional<Args> parseArgs(int argc, char** argv)
@@ -254,7 +256,7 @@ int main(int argc, char** argv)
     if (!args)
     {
         std::printf("usage: %s [--rounds=N] [--seconds=S]\n"
-                    "  N rounds (default 7), each running S seconds of audio (default 10) through every "
+                    "  N rounds (default 15), each running S seconds of audio (default 4) through every "
                     "plug-in in turn\n",
                     argv[0]);
         return 2;
