@@ -2,6 +2,8 @@
 // sample): music-like signals through both at every factor, both ATK modes and every TYPE must null.
 #include "ProcessorHarness.h"
 
+#include "engine/FastMath.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -132,4 +134,42 @@ TEST(OptimisedPath, AStageRestartingFromRestDiffersOnlyBriefly)
             EXPECT_LT(peakDifferenceDb(a, b, 0, settled), peakDifferenceDb(b, c, 0, settled) - 20.0);
             EXPECT_LT(peakDifferenceDb(a, b, settled), -100.0) << "gone 20 ms after the switch";
         }
+}
+
+// The inline functions the block loops use agree with the library's to a few units in the last place.
+TEST(InlineMaths, AgreeWithTheLibraryToFloatRounding)
+{
+    struct Case
+    {
+        const char* name;
+        float (*inlineForm)(float);
+        float (*library)(float);
+        float from, to;
+    };
+    const Case cases[] = {
+        {"atan", varnock::fastmath::atan, [](float x) { return std::atan(x); }, -1.0e4f, 1.0e4f},
+        {"atan near 0", varnock::fastmath::atan, [](float x) { return std::atan(x); }, -3.0f, 3.0f},
+        {"tanh", varnock::fastmath::tanh, [](float x) { return std::tanh(x); }, -2.0f, 2.0f},
+        {"exp", varnock::fastmath::exp, [](float x) { return std::exp(x); }, -80.0f, 80.0f},
+        {"exp near 0", varnock::fastmath::exp, [](float x) { return std::exp(x); }, -2.0f, 2.0f},
+        {"log", varnock::fastmath::log, [](float x) { return std::log(x); }, 1.0e-30f, 1.0e30f},
+        {"log near 1", varnock::fastmath::log, [](float x) { return std::log(x); }, 0.25f, 4.0f},
+    };
+    for (const auto& c : cases)
+    {
+        double worst = 0.0;
+        constexpr int steps = 200000;
+        const bool logarithmic = c.from > 0.0f && c.to / c.from > 1.0e6f;
+        for (int i = 0; i <= steps; ++i)
+        {
+            const double t = (double)i / steps;
+            const float x = logarithmic ? (float)(c.from * std::pow((double)c.to / c.from, t))
+                                        : (float)(c.from + (c.to - c.from) * t);
+            const double expected = c.library(x);
+            const double error = std::abs(c.inlineForm(x) - expected);
+            // Relative error, measured against at least the float spacing near 1 for results near 0.
+            worst = std::max(worst, error / std::max(std::abs(expected), 1.0e-6));
+        }
+        EXPECT_LT(worst, 5.0e-7) << c.name;
+    }
 }

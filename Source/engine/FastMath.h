@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -39,6 +40,64 @@ inline float tanh(float x) noexcept
             3.33332819422e-1f) *
                s * x +
            x;
+}
+
+// e^x for -87 <= x <= 88 (arguments outside are clamped): Cody-Waite reduction by ln 2 and a minimax
+// polynomial, scaled by a power of two built from its exponent bits.
+inline float exp(float x) noexcept
+{
+    x = std::min(std::max(x, -87.0f), 88.0f);
+    const float n = std::floor(x * 1.44269504088896341f + 0.5f);
+    float r = x - n * 0.693359375f;
+    r -= n * -2.12194440e-4f;
+    const float z = r * r;
+    const float y = (((((1.9875691500e-4f * r + 1.3981999507e-3f) * r + 8.3334519073e-3f) * r + 4.1665795894e-2f) * r +
+                      1.6666665459e-1f) *
+                         r +
+                     5.0000001201e-1f) *
+                        z +
+                    r + 1.0f;
+    const auto bits = static_cast<std::uint32_t>(static_cast<std::int32_t>(n) + 127) << 23;
+    float scale;
+    std::memcpy(&scale, &bits, sizeof(scale));
+    return y * scale;
+}
+
+// Natural logarithm of a positive, finite, normal x: split into mantissa and exponent, then a minimax
+// polynomial around 1.
+inline float log(float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &x, sizeof(bits));
+    int e = static_cast<int>((bits >> 23) & 0xffu) - 126;
+    bits = (bits & 0x807fffffu) | 0x3f000000u; // mantissa in [0.5, 1)
+    float m;
+    std::memcpy(&m, &bits, sizeof(m));
+    if (m < 0.707106781186547524f)
+    {
+        e -= 1;
+        m = m + m - 1.0f;
+    }
+    else
+    {
+        m = m - 1.0f;
+    }
+    const float z = m * m;
+    float y = ((((((((7.0376836292e-2f * m - 1.1514610310e-1f) * m + 1.1676998740e-1f) * m - 1.2420140846e-1f) * m +
+                   1.4249322787e-1f) *
+                      m -
+                  1.6668057665e-1f) *
+                     m +
+                 2.0000714765e-1f) *
+                    m -
+                2.4999993993e-1f) *
+                   m +
+               3.3333331174e-1f) *
+              m * z;
+    const auto fe = static_cast<float>(e);
+    y += -2.12194440e-4f * fe;
+    y += -0.5f * z;
+    return m + y + 0.693359375f * fe;
 }
 
 } // namespace varnock::fastmath

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 
 namespace varnock
 {
@@ -44,6 +45,23 @@ public:
         lastCoeff = lastInput > envelope ? attackCoeff : releaseCoeff;
         envelope += (lastInput - envelope) * lastCoeff;
         return envelope;
+    }
+
+    // The same as process() sample by sample, with the state held in registers for the block.
+    void processBlock(const float* x, size_t numSamples) noexcept
+    {
+        if (numSamples == 0)
+            return;
+        float env = envelope, input = 0.0f, coeff = lastCoeff;
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            input = std::abs(x[i]);
+            coeff = input > env ? attackCoeff : releaseCoeff;
+            env += (input - env) * coeff;
+        }
+        envelope = env;
+        lastInput = input;
+        lastCoeff = coeff;
     }
 
     float getEnvelope() const noexcept { return envelope; }

@@ -237,7 +237,7 @@ public:
             if (detector > quietBelow)
             {
                 const T levelDb =
-                    s.floorGain > detector ? s.floorDb : T(8.685889638065035) * std::log(detector);
+                    s.floorGain > detector ? s.floorDb : T(8.685889638065035) * varnock::fastmath::log(detector);
                 target = levelDb > threshold ? (levelDb - threshold) * slope : T(0);
             }
 
@@ -251,7 +251,7 @@ public:
                     s.envelopeDb = envelope;
                     saturate<true>(s, l, r);
                 }
-                const T reduction = std::exp(envelope * T(-0.11512925464970229));
+                const T reduction = varnock::fastmath::exp(envelope * T(-0.11512925464970229));
                 l *= reduction;
                 r *= reduction;
             }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 using namespace varnock;
 
@@ -59,8 +60,7 @@ template <bool inlineMaths> void saturateBlock(SaturationType type, float* x, si
 
 void followBlock(LevelFollower& follower, const float* x, size_t numSamples) noexcept
 {
-    for (size_t i = 0; i < numSamples; ++i)
-        follower.process(x[i]);
+    follower.processBlock(x, numSamples);
 }
 } // namespace
 
@@ -152,6 +152,7 @@ void TessaroAudioProcessor::applyOversamplingIndex(int osIndex)
     currentOversamplingIndex = osIndex;
     setLatencySamples(latencyForIndex(osIndex));
     compressor.init((float)(hostSampleRate * factorForIndex(osIndex)));
+    configurationValid = false; // the compressor's times depend on its rate
 }
 
 void TessaroAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -196,6 +197,7 @@ void TessaroAudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
 
     dryBuffer.setSize(numChannels, preparedBlockSize);
     sideChainBuffer.setSize(1, preparedBlockSize);
+    configurationValid = false;
 }
 
 void TessaroAudioProcessor::releaseResources()
@@ -304,7 +306,12 @@ void TessaroAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         return;
     }
 
-    configureBlock(settings);
+    if (useStraightforwardPath || !configurationValid || !(settings == configured))
+    {
+        configureBlock(settings);
+        configured = settings;
+        configurationValid = true;
+    }
 
     // Guard against a layout change that was not followed by a new preparation.
     const int numChannels = juce::jmin(numOut, buffer.getNumChannels(), dryBuffer.getNumChannels());
@@ -357,8 +364,13 @@ void TessaroAudioProcessor::sanitiseInput(juce::AudioBuffer<float>& buffer, int 
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* x = buffer.getWritePointer(ch);
+        // Written without branches so the loop vectorises.
         for (int i = 0, n = buffer.getNumSamples(); i < n; ++i)
-            x[i] = std::isfinite(x[i]) ? juce::jlimit(-inputCeiling, inputCeiling, x[i]) : 0.0f;
+        {
+            const float v = x[i];
+            const float clipped = std::min(std::max(v, -inputCeiling), inputCeiling);
+            x[i] = std::fabs(v) <= std::numeric_limits<float>::max() ? clipped : 0.0f;
+        }
     }
 }
 
@@ -367,15 +379,15 @@ void TessaroAudioProcessor::sanitiseInput(juce::AudioBuffer<float>& buffer, int 
 void TessaroAudioProcessor::recoverFromNonFiniteState(juce::AudioBuffer<float>& buffer,
                                                       int numChannels) noexcept
 {
-    float probe = 0.0f; // stays zero unless some sample is infinite or NaN
+    int nonFinite = 0;
     for (int ch = 0; ch < numChannels; ++ch)
     {
         const auto* x = buffer.getReadPointer(ch);
         for (int i = 0, n = buffer.getNumSamples(); i < n; ++i)
-            probe += x[i] * 0.0f;
+            nonFinite |= !(std::fabs(x[i]) <= std::numeric_limits<float>::max());
     }
 
-    if (probe != 0.0f || !compressor.isStateFinite())
+    if (nonFinite != 0 || !compressor.isStateFinite())
     {
         buffer.clear();
         resetDspState();

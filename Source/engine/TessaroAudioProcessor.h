@@ -123,6 +123,14 @@ private:
         bool fastAttack, power, phase, autoGain;
         varnock::SaturationType saturation;
         float driveDb, smash, preLoCut, preHiCut, postLoCut, postHiCut, mix, outputDb;
+
+        bool operator==(const BlockSettings& o) const noexcept
+        {
+            return fastAttack == o.fastAttack && power == o.power && phase == o.phase && autoGain == o.autoGain &&
+                   saturation == o.saturation && driveDb == o.driveDb && smash == o.smash &&
+                   preLoCut == o.preLoCut && preHiCut == o.preHiCut && postLoCut == o.postLoCut &&
+                   postHiCut == o.postHiCut && mix == o.mix && outputDb == o.outputDb;
+        }
     };
 
     // A parameter's plain value; one that is not a finite number is ignored in favour of the last one that
@@ -152,6 +160,10 @@ private:
     std::array<std::unique_ptr<varnock::LevelFollower>, 2> followers;
     mutable std::array<float, varnock::numParameters> lastFiniteRaw{};
     bool sideChainRunning = true, dryRunning = true;
+    // The settings the chain was last configured with; unchanged settings need no new filter designs,
+    // gain targets or compressor times (all of which depend only on them and the rates).
+    BlockSettings configured{};
+    bool configurationValid = false;
     juce::CriticalSection stateLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TessaroAudioProcessor)
