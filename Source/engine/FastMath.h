@@ -15,18 +15,23 @@ namespace varnock::fastmath
 inline float atan(float v) noexcept
 {
     const float x = std::fabs(v);
-    const bool large = x > 2.414213562373095f;   // tan(3 pi / 8)
-    const bool middle = x > 0.4142135623730950f; // tan(pi / 8)
-    // Division by a value that is never zero, whichever branch is taken.
-    const float reduced = large ? -1.0f / (x + 1.0e-30f) : middle ? (x - 1.0f) / (x + 1.0f) : x;
-    const float offset = large ? 1.5707963267948966f : middle ? 0.7853981633974483f : 0.0f;
+    // One division, whichever range x is in, and only selects besides: the loop stays vectorisable.
+    const bool middle = x > 0.4142135623730950f;           // tan(pi / 8)
+    const bool large = x > 2.414213562373095f;             // tan(3 pi / 8)
+    const float xMinusOne = x - 1.0f, xPlusOne = x + 1.0f; // computed always, so only values are selected
+    float numerator = middle ? xMinusOne : x;
+    float denominator = middle ? xPlusOne : 1.0f;
+    float offset = middle ? 0.7853981633974483f : 0.0f;
+    numerator = large ? -1.0f : numerator;
+    denominator = large ? x : denominator;
+    offset = large ? 1.5707963267948966f : offset;
+    const float reduced = numerator / denominator;
     const float z = reduced * reduced;
     const float p =
         (((8.05374449538e-2f * z - 1.38776856032e-1f) * z + 1.99777106478e-1f) * z - 3.33329491539e-1f) * z *
             reduced +
         reduced;
-    const float result = offset + p;
-    return v < 0.0f ? -result : result;
+    return std::copysign(offset + p, v);
 }
 
 // Hyperbolic tangent: a minimax polynomial for |x| < 0.625, the library function beyond.
@@ -51,12 +56,13 @@ inline float exp(float x) noexcept
     float r = x - n * 0.693359375f;
     r -= n * -2.12194440e-4f;
     const float z = r * r;
-    const float y = (((((1.9875691500e-4f * r + 1.3981999507e-3f) * r + 8.3334519073e-3f) * r + 4.1665795894e-2f) * r +
-                      1.6666665459e-1f) *
-                         r +
-                     5.0000001201e-1f) *
-                        z +
-                    r + 1.0f;
+    const float y =
+        (((((1.9875691500e-4f * r + 1.3981999507e-3f) * r + 8.3334519073e-3f) * r + 4.1665795894e-2f) * r +
+          1.6666665459e-1f) *
+             r +
+         5.0000001201e-1f) *
+            z +
+        r + 1.0f;
     const auto bits = static_cast<std::uint32_t>(static_cast<std::int32_t>(n) + 127) << 23;
     float scale;
     std::memcpy(&scale, &bits, sizeof(scale));
@@ -83,17 +89,18 @@ inline float log(float x) noexcept
         m = m - 1.0f;
     }
     const float z = m * m;
-    float y = ((((((((7.0376836292e-2f * m - 1.1514610310e-1f) * m + 1.1676998740e-1f) * m - 1.2420140846e-1f) * m +
-                   1.4249322787e-1f) *
-                      m -
-                  1.6668057665e-1f) *
-                     m +
-                 2.0000714765e-1f) *
-                    m -
-                2.4999993993e-1f) *
-                   m +
-               3.3333331174e-1f) *
-              m * z;
+    float y =
+        ((((((((7.0376836292e-2f * m - 1.1514610310e-1f) * m + 1.1676998740e-1f) * m - 1.2420140846e-1f) * m +
+             1.4249322787e-1f) *
+                m -
+            1.6668057665e-1f) *
+               m +
+           2.0000714765e-1f) *
+              m -
+          2.4999993993e-1f) *
+             m +
+         3.3333331174e-1f) *
+        m * z;
     const auto fe = static_cast<float>(e);
     y += -2.12194440e-4f * fe;
     y += -0.5f * z;
