@@ -66,6 +66,8 @@ private:
 class DimmingOverlay : public juce::Component
 {
 public:
+    // The click must not take the keyboard focus away from the dialog, or Escape would stop closing it.
+    DimmingOverlay() { setMouseClickGrabsKeyboardFocus(false); }
     void mouseDown(const juce::MouseEvent&) override { setVisible(false); }
     void paint(juce::Graphics& g) override { g.fillAll(juce::Colour(0x80000000)); }
 };

@@ -43,6 +43,15 @@ TEST_F(EditorWindow, LogoOpensTheAboutDialogThatOnlyEscapeAndItsCrossClose)
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_FALSE(overlay->isVisible());
 
+    // Shown again by any path, it takes the focus back from whoever had it.
+    editor->setWantsKeyboardFocus(true);
+    editor->grabKeyboardFocus();
+    ASSERT_TRUE(editor->hasKeyboardFocus(false));
+    dialog->setVisible(true);
+    EXPECT_TRUE(dialog->hasKeyboardFocus(true));
+    peer->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
+    EXPECT_FALSE(dialog->isVisible());
+
     // Open again: the same objects. The cross closes it, its right and bottom edges do not.
     mouse.click(centreOf(*editor, *logo));
     EXPECT_EQ(editor->getAboutDialog(), dialog);
