@@ -465,3 +465,26 @@ TEST_F(EditorWindow, ValuePopupFollowsARealDragOfCrust)
                centreOf(*editor, knob(*editor, 3)).translated(0.0f, -30.0f));
     EXPECT_FALSE(popup->isVisible());
 }
+
+TEST_F(EditorWindow, OpeningOnChangedSettingsRecordsNothing)
+{
+    // Every switch away from its default, so the controls must move when the window syncs them, and two
+    // TYPEs on at once, as automation can leave them: the window must not switch one off.
+    for (const auto* id : {"AttacK power", "phasE power", "autoGain"})
+        varnock::setPlainValue(*processor->parameters, id,
+                               1.0f - processor->parameters->getParameter(id)->getValue());
+    varnock::setPlainValue(*processor->parameters, "TypeD power", 1.0f);
+    varnock::setPlainValue(*processor->parameters, "os", 2.0f);
+    varnock::setPlainValue(*processor->parameters, "knob1", 4.0f);
+    const auto before = state();
+
+    auto editor = openOnDesktop();
+    pump(100);
+    EXPECT_EQ(undoCount(*editor), 0u);
+    EXPECT_FALSE(findChild<UndoIconButton>(*editor)->isEnabled());
+    EXPECT_EQ(state(), before) << "opening the window writes no parameter";
+    EXPECT_FALSE(named(*editor, "AttacK Button").getToggleState());
+    EXPECT_TRUE(named(*editor, "TypeA Button").getToggleState());
+    EXPECT_TRUE(named(*editor, "TypeD Button").getToggleState());
+    EXPECT_EQ(findChild<juce::ComboBox>(*editor)->getText(), "4x");
+}
