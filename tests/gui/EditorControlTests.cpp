@@ -488,3 +488,32 @@ TEST_F(EditorWindow, OpeningOnChangedSettingsRecordsNothing)
     EXPECT_TRUE(named(*editor, "TypeD Button").getToggleState());
     EXPECT_EQ(findChild<juce::ComboBox>(*editor)->getText(), "4x");
 }
+
+TEST_F(EditorWindow, AHostSidePresetLoadMovesTheControlsWithoutAnUndoStep)
+{
+    // A preset saved from other settings, loaded while the window is open.
+    varnock::setPlainValue(*processor->parameters, "knob8", -6.0f);
+    varnock::setPlainValue(*processor->parameters, "os", 1.0f);
+    varnock::setPlainValue(*processor->parameters, "phasE power", 1.0f);
+    const auto preset = scratch / "Loud.rcp";
+    ASSERT_TRUE(processor->presetManager->savePresetInternal(preset));
+    varnock::setPlainValue(*processor->parameters, "knob8", 0.0f);
+    varnock::setPlainValue(*processor->parameters, "os", 0.0f);
+    varnock::setPlainValue(*processor->parameters, "phasE power", 0.0f);
+
+    auto editor = openOnDesktop();
+    SyntheticMouse mouse(*editor);
+    mouse.click(centreOf(*editor, named(*editor, "AttacK Button"))); // one change of the user's
+    mouse.moveTo(barePanel);
+    ASSERT_EQ(undoCount(*editor), 1u);
+
+    ASSERT_TRUE(processor->presetManager->loadPreset(preset));
+    pump(80);
+    EXPECT_EQ(knob(*editor, 8).getValue(), -6.0);
+    EXPECT_EQ(editor->valueTexts()[5], "-6.0 dB");
+    EXPECT_TRUE(named(*editor, "phasE Button").getToggleState());
+    EXPECT_EQ(findChild<juce::ComboBox>(*editor)->getText(), "2x");
+    EXPECT_EQ(statusLine(*editor).getText(), "SR: 48k | Oversampling: 2x");
+    EXPECT_EQ(undoCount(*editor), 1u);
+    EXPECT_EQ(redoCount(*editor), 0u);
+}
