@@ -141,9 +141,7 @@ TessaroAudioProcessorEditor::TessaroAudioProcessorEditor(TessaroAudioProcessor& 
     setUpStatusLine();
     setUpHintSwitch();
     addHoverListeners();
-    showTooltips = settings->get().getTooltipsEnabled();
-    tooltipsButton.setToggleState(showTooltips, juce::dontSendNotification);
-    updateTooltip({});
+    restoreHintSetting();
 
     bypassed = audioProcessor.rawParameters[varnock::pPower]->load() < 0.5f;
     startTimer(33);
@@ -447,6 +445,13 @@ std::vector<TessaroAudioProcessorEditor::HoverTarget> TessaroAudioProcessorEdito
         {&buttonB, "A/B COMPARE: Switch to state B"},
         {&logoButton, "Click for About and Plugin Info"},
     };
+}
+
+void TessaroAudioProcessorEditor::restoreHintSetting()
+{
+    showTooltips = settings->get().getTooltipsEnabled();
+    tooltipsButton.setToggleState(showTooltips, juce::dontSendNotification);
+    updateTooltip({}); // with hints on, the window opens showing the default status
 }
 
 void TessaroAudioProcessorEditor::addHoverListeners()

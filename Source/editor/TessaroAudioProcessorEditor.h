@@ -111,6 +111,7 @@ private:
     void setUpStatusLine();
     void setUpHintSwitch();
     void addHoverListeners();
+    void restoreHintSetting();
     struct HoverTarget
     {
         juce::Component* control;
