@@ -84,6 +84,8 @@ juce::MemoryBlock stateOf(juce::AudioProcessor& processor)
 
 // Wheel notches on one knob closer together than this are one flick, and one undo step.
 constexpr juce::uint32 wheelFlickMilliseconds = 500;
+// How long CRUST's or SMASH's value stays up after the last wheel notch.
+constexpr juce::uint32 wheelPopupMilliseconds = 700;
 
 // The CRUST and SMASH title plates of the panel art: 136 x 34 design units from y = 122.
 constexpr int titlePlateTop = 122, valuePopupWidth = 140, valuePopupHeight = 34;
@@ -661,6 +663,9 @@ void TessaroAudioProcessorEditor::timerCallback()
     }
     updateFilterValueLabels();
 
+    if (popupHideTime != 0 && (juce::int32)(juce::Time::getMillisecondCounter() - popupHideTime) >= 0)
+        hideValuePopup();
+
     // Automation of OVX, or a host that changes the sample rate, shows in the default text.
     if (statusShowsDefault && showTooltips)
         if (const auto text = defaultStatusText(); text != statusLabel.getText())
@@ -850,7 +855,18 @@ void TessaroAudioProcessorEditor::sliderDragStarted(juce::Slider* s)
     if (s != crustKnob.get() && s != smashKnob.get())
         return;
 
+    // Further notches of the wheel on the knob whose popup already shows: it stays, no new fade.
+    if (s == popupSlider && valuePopup.isVisible())
+    {
+        popupHideTime = 0;
+        sliderValueChanged(s);
+        return;
+    }
+    if (popupSlider != nullptr)
+        hideValuePopup();
+
     popupSlider = s;
+    popupHideTime = 0;
     valuePopup.text = formatSliderValue(*s);
     const auto knob = s->getBounds();
     // Exactly over the knob's title plate: the value stands in for the name while the knob moves,
@@ -878,6 +894,20 @@ void TessaroAudioProcessorEditor::sliderDragEnded(juce::Slider* s)
 {
     if (s != popupSlider)
         return;
+
+    // Every wheel notch is a drag of its own: the popup stays until the wheel has rested a moment.
+    if (auto* knob = dynamic_cast<KnobSlider*>(s); knob != nullptr && knob->isMovingByWheel())
+    {
+        popupHideTime = juce::Time::getMillisecondCounter() + wheelPopupMilliseconds;
+        return;
+    }
+    hideValuePopup();
+}
+
+void TessaroAudioProcessorEditor::hideValuePopup()
+{
+    auto* s = popupSlider;
+    popupHideTime = 0;
     if (valuePopup.isShowing())
         juce::Desktop::getInstance().getAnimator().fadeOut(&valuePopup, 200);
     valuePopup.setVisible(false);

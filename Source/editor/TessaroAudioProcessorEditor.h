@@ -130,6 +130,7 @@ private:
     void selectCompareSlot(varnock::CompareSlots::Slot);
     void showLiveCompareSlot();
     void placeAboutDialog();
+    void hideValuePopup();
     void updateHistoryButtons();
     juce::String defaultStatusText() const;
 
@@ -212,6 +213,8 @@ private:
     FilmStripComponent needleStrip;
     FadeValuePopup valuePopup;
     juce::Slider* popupSlider = nullptr;
+    // When the popup goes after the mouse wheel moved its knob (milliseconds counter; 0 while dragged).
+    juce::uint32 popupHideTime = 0;
 
     juce::SharedResourcePointer<EditorPreferences> settings;
     // Until construction has ended a layout stores nothing: setting the limits lays the window out at

@@ -460,6 +460,19 @@ TEST_F(EditorWindow, ValuePopupFollowsARealDragOfCrust)
     mouse.release(at.translated(0.0f, -60.0f));
     EXPECT_FALSE(popup->isVisible());
 
+    // The wheel: the popup stays up over the notches and goes once the wheel has rested.
+    auto& smash = knob(*editor, 2);
+    for (int notch = 0; notch < 3; ++notch)
+    {
+        mouse.wheel(centreOf(*editor, smash));
+        pump(60);
+        EXPECT_TRUE(popup->isVisible()) << notch;
+        EXPECT_EQ(popup->text, formatSliderValue(smash));
+    }
+    EXPECT_GT(popup->getAlpha(), 0.5f) << "faded in once, not at every notch";
+    pump(1000);
+    EXPECT_FALSE(popup->isVisible());
+
     // The small knobs have their own texts.
     mouse.drag(centreOf(*editor, knob(*editor, 3)),
                centreOf(*editor, knob(*editor, 3)).translated(0.0f, -30.0f));
