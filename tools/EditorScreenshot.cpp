@@ -1,5 +1,6 @@
 // Writes the editor to PNG files at window scales 0.5, 0.75, 1.0 and 1.5, after running loud audio
-// through the processor so the needle and the meter show something, and once more switched off.
+// through the processor so the needle and the meter show something; then with CRUST's value popup,
+// with the About dialog open (at the design size and the smallest), and switched off.
 //
 //   varnock-screenshot <output folder>
 //
@@ -81,45 +82,78 @@ int main(int argc, char** argv)
         varnock::setPlainValue(*processor.parameters, "TypeA power", 0.0f);
         renderLoudAudio(processor, 200);
 
-        std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+        std::unique_ptr<juce::AudioProcessorEditor> base(processor.createEditor());
+        auto* editor = dynamic_cast<TessaroAudioProcessorEditor*>(base.get());
 
-        for (const double scale : {0.5, 0.75, 1.0, 1.5})
+        auto settle = [&processor](int milliseconds)
         {
-            editor->setSize((int)(1100 * scale), (int)(522 * scale));
             // Let the timers see the audio: the meter and needle update every 33 ms.
-            for (int tick = 0; tick < 6; ++tick)
+            for (int elapsed = 0; elapsed < milliseconds; elapsed += 35)
             {
                 renderLoudAudio(processor, 3);
                 juce::MessageManager::getInstance()->runDispatchLoopUntil(35);
             }
-
-            const auto file = outputFolder.getChildFile("editor-" + juce::String(scale, 2) + ".png");
+        };
+        auto shoot = [&](const juce::String& name)
+        {
+            const auto file = outputFolder.getChildFile(name + ".png");
             if (!writePng(editor->createComponentSnapshot(editor->getLocalBounds()), file))
             {
                 std::cerr << "varnock-screenshot: cannot write " << file.getFullPathName() << "\n";
-                status = 1;
-                break;
+                return false;
             }
             std::cout << file.getFullPathName() << "\n";
+            return true;
+        };
+
+        bool ok = editor != nullptr;
+        for (const double scale : {0.5, 0.75, 1.0, 1.5})
+        {
+            if (!ok)
+                break;
+            editor->setSize((int)(1100 * scale), (int)(522 * scale));
+            settle(210);
+            ok = shoot("editor-" + juce::String(scale, 2));
+        }
+
+        // CRUST being dragged, with its value popup faded in.
+        if (ok)
+        {
+            editor->setSize(1100, 522);
+            juce::Slider* crust = nullptr;
+            for (auto* c : editor->getChildren())
+                if (c->getName() == "Knob1")
+                    crust = dynamic_cast<juce::Slider*>(c);
+            editor->sliderDragStarted(crust);
+            settle(250);
+            ok = shoot("editor-value-popup");
+            editor->sliderDragEnded(crust);
+        }
+
+        // The About dialog, at the design size and at the smallest window.
+        if (ok)
+        {
+            editor->openAboutDialog();
+            settle(70);
+            ok = shoot("editor-about");
+            if (ok)
+            {
+                editor->setSize(550, 261);
+                settle(70);
+                ok = shoot("editor-about-0.50");
+            }
+            editor->getAboutDialog()->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
         }
 
         // And switched off, with the overlay that says so.
-        if (status == 0)
+        if (ok)
         {
             editor->setSize(1100, 522);
             varnock::setPlainValue(*processor.parameters, "poweR power", 0.0f);
             juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
-            const auto file = outputFolder.getChildFile("editor-bypassed.png");
-            if (!writePng(editor->createComponentSnapshot(editor->getLocalBounds()), file))
-            {
-                std::cerr << "varnock-screenshot: cannot write " << file.getFullPathName() << "\n";
-                status = 1;
-            }
-            else
-            {
-                std::cout << file.getFullPathName() << "\n";
-            }
+            ok = shoot("editor-bypassed");
         }
+        status = ok ? 0 : 1;
     }
 
     scratch.deleteRecursively();

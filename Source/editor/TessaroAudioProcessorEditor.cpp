@@ -1,5 +1,6 @@
 #include "editor/TessaroAudioProcessorEditor.h"
 
+#include "editor/StatusTexts.h"
 #include "editor/ValueTexts.h"
 #include "engine/TessaroAudioProcessor.h"
 #include "widgets/EditorFonts.h"
@@ -73,12 +74,27 @@ void setAsGesture(juce::RangedAudioParameter& p, float normalisedValue)
     p.setValueNotifyingHost(normalisedValue);
     p.endChangeGesture();
 }
+
+juce::MemoryBlock stateOf(juce::AudioProcessor& processor)
+{
+    juce::MemoryBlock state;
+    processor.getStateInformation(state);
+    return state;
+}
+
+// Wheel notches on one knob closer together than this are one flick, and one undo step.
+constexpr juce::uint32 wheelFlickMilliseconds = 500;
+// How long CRUST's or SMASH's value stays up after the last wheel notch.
+constexpr juce::uint32 wheelPopupMilliseconds = 700;
+
+// The CRUST and SMASH title plates of the panel art: 136 x 34 design units from y = 122.
+constexpr int titlePlateTop = 122, valuePopupWidth = 140, valuePopupHeight = 34;
 } // namespace
 
 //==============================================================================
 TessaroAudioProcessorEditor::TessaroAudioProcessorEditor(TessaroAudioProcessor& p)
-    : juce::AudioProcessorEditor(p), audioProcessor(p), tooltipWindow(nullptr, 100), topBarMeter(p),
-      needleStrip(p.gainReductionNeedle, 1.0f)
+    : juce::AudioProcessorEditor(p), audioProcessor(p), tooltipWindow(nullptr, 100), compare(stateOf(p)),
+      topBarMeter(p), needleStrip(p.gainReductionNeedle, 1.0f)
 {
     heartButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
 
@@ -126,6 +142,8 @@ TessaroAudioProcessorEditor::TessaroAudioProcessorEditor(TessaroAudioProcessor& 
     setUpWindowSize();
     setUpStatusLine();
     setUpHintSwitch();
+    addHoverListeners();
+    restoreHintSetting();
 
     bypassed = audioProcessor.rawParameters[varnock::pPower]->load() < 0.5f;
     startTimer(33);
@@ -138,9 +156,15 @@ TessaroAudioProcessorEditor::~TessaroAudioProcessorEditor()
     topBarMeter.stopTimer();
     needleStrip.stopTimer();
     presetSelector->stopTimer();
+    juce::Desktop::getInstance().getAnimator().cancelAnimation(&valuePopup, false);
+    if (aboutDialog != nullptr)
+        aboutDialog->onClose = nullptr;
 
     for (auto* knob : knobsInLayoutOrder())
         knob->removeListener(this);
+    const auto targets = hoverTargets();
+    for (int i = 0; i < tooltipListeners.size(); ++i)
+        targets[(size_t)i].control->removeMouseListener(tooltipListeners[i]);
 
     // Every look-and-feel comes off its control before any look-and-feel object is destroyed.
     for (auto* knob : knobsInLayoutOrder())
@@ -165,7 +189,7 @@ void TessaroAudioProcessorEditor::createKnobs()
 {
     struct KnobSetup
     {
-        std::unique_ptr<juce::Slider>& knob;
+        std::unique_ptr<KnobSlider>& knob;
         const char* name;
         juce::LookAndFeel& look;
         const char* suffix;
@@ -180,7 +204,7 @@ void TessaroAudioProcessorEditor::createKnobs()
 
     for (const auto& s : setups)
     {
-        s.knob = std::make_unique<juce::Slider>(s.name);
+        s.knob = std::make_unique<KnobSlider>(s.name);
         addAndMakeVisible(*s.knob);
         s.knob->setSliderStyle(juce::Slider::RotaryVerticalDrag);
         s.knob->setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
@@ -189,6 +213,10 @@ void TessaroAudioProcessorEditor::createKnobs()
         // Every knob: the small ones for their value texts, CRUST and SMASH for the value popup (they
         // have no text of their own).
         s.knob->addListener(this);
+        // The undo step is taken when the change is complete, so it holds the state the drag left.
+        auto& knob = *s.knob;
+        knob.onDragStart = [this] { refreshUndoBaseline(); };
+        knob.onDragEnd = [this, &knob] { knobChangeEnded(knob); };
     }
 }
 
@@ -222,10 +250,9 @@ void TessaroAudioProcessorEditor::setUpCompareButtons()
         b->setLookAndFeel(&abButtonLookAndFeel);
         addAndMakeVisible(*b);
     }
-    audioProcessor.getStateInformation(stateA);
-    hasStateA = true;
-    buttonA.setColour(juce::TextButton::buttonColourId, juce::Colour(0xff4a4a4a));
-    buttonB.setColour(juce::TextButton::buttonColourId, juce::Colour(0xff2a2a2a));
+    showLiveCompareSlot();
+    buttonA.onClick = [this] { selectCompareSlot(varnock::CompareSlots::Slot::a); };
+    buttonB.onClick = [this] { selectCompareSlot(varnock::CompareSlots::Slot::b); };
 }
 
 void TessaroAudioProcessorEditor::setUpHistoryButtons()
@@ -235,11 +262,14 @@ void TessaroAudioProcessorEditor::setUpHistoryButtons()
         b->setEnabled(false);
         addAndMakeVisible(*b);
     }
-    audioProcessor.getStateInformation(currentState);
+    undoButton.onClick = [this] { stepHistory(true); };
+    redoButton.onClick = [this] { stepHistory(false); };
+    history.setCurrentState(stateOf(audioProcessor));
 }
 
 void TessaroAudioProcessorEditor::setUpTopBarDisplays()
 {
+    logoButton.onClick = [this] { openAboutDialog(); };
     addAndMakeVisible(logoButton);
     addAndMakeVisible(topBarMeter);
     topBarMeter.startTimer(33);
@@ -254,7 +284,12 @@ void TessaroAudioProcessorEditor::setUpSwitches()
     bypassButton.setButtonText("BYPASS");
     bypassButton.setColour(juce::TextButton::buttonColourId, juce::Colours::transparentBlack);
     bypassButton.setColour(juce::TextButton::textColourOffId, juce::Colours::white);
-    bypassButton.onClick = [this] { flipPower(); };
+    bypassButton.onClick = [this]
+    {
+        refreshUndoBaseline();
+        flipPower();
+        saveUndoState();
+    };
     addAndMakeVisible(bypassButton);
 
     phaseButton.image = (*art)[ArtImage::switchPhase];
@@ -282,6 +317,12 @@ void TessaroAudioProcessorEditor::setUpOversamplingAndAutoGain()
 {
     oversamplingBox.addItemList(audioProcessor.osChoices, 1);
     oversamplingBox.setJustificationType(juce::Justification::centred);
+    // Only a choice the user makes reaches here: the attachment sets the box without notification.
+    oversamplingBox.onChange = [this]
+    {
+        if (const int choice = oversamplingBox.getSelectedItemIndex(); choice >= 0)
+            changeParameterByUser(*oversamplingAttachment, (float)choice);
+    };
     addAndMakeVisible(oversamplingBox);
     oversamplingBox.setLookAndFeel(&presetLookAndFeel);
 
@@ -301,12 +342,12 @@ void TessaroAudioProcessorEditor::createAttachments()
         knobAttachments[i] = std::make_unique<SliderAttachment>(
             state, varnock::paramId((varnock::ParamIndex)i), *byParameter[i]);
 
-    attackAttachment =
-        std::make_unique<ButtonAttachment>(state, varnock::paramId(varnock::pAttackFast), attackButton);
-    phaseAttachment =
-        std::make_unique<ButtonAttachment>(state, varnock::paramId(varnock::pPhase), phaseButton);
-    oversamplingAttachment = std::make_unique<ComboBoxAttachment>(
-        state, varnock::paramId(varnock::pOversampling), oversamplingBox);
+    attachSwitch(attackButton, varnock::pAttackFast, attackAttachment);
+    attachSwitch(phaseButton, varnock::pPhase, phaseAttachment);
+    oversamplingAttachment = std::make_unique<juce::ParameterAttachment>(
+        *state.getParameter(varnock::paramId(varnock::pOversampling)), [this](float choice)
+        { oversamplingBox.setSelectedItemIndex((int)std::lround(choice), juce::dontSendNotification); });
+    oversamplingAttachment->sendInitialUpdate();
     // The TYPE buttons only show their parameters: a framework button attachment would make every
     // parameter change a click, and a click here sets all four.
     for (size_t i = 0; i < typeAttachments.size(); ++i)
@@ -318,8 +359,20 @@ void TessaroAudioProcessorEditor::createAttachments()
             [this, i](float v) { typeButtons[i].setToggleState(v >= 0.5f, juce::dontSendNotification); });
         typeAttachments[i]->sendInitialUpdate();
     }
-    autoGainAttachment =
-        std::make_unique<ButtonAttachment>(state, varnock::paramId(varnock::pAutoGain), autoGainButton);
+    attachSwitch(autoGainButton, varnock::pAutoGain, autoGainAttachment);
+}
+
+void TessaroAudioProcessorEditor::attachSwitch(juce::Button& button, varnock::ParamIndex index,
+                                               std::unique_ptr<juce::ParameterAttachment>& attachment)
+{
+    auto& parameter = *audioProcessor.parameters->getParameter(varnock::paramId(index));
+    attachment = std::make_unique<juce::ParameterAttachment>(
+        parameter, [&button](float v) { button.setToggleState(v >= 0.5f, juce::dontSendNotification); });
+    attachment->sendInitialUpdate();
+
+    // The button has toggled already; the parameter follows it.
+    button.onClick = [this, &button, &a = *attachment]
+    { changeParameterByUser(a, button.getToggleState() ? 1.0f : 0.0f); };
 }
 
 void TessaroAudioProcessorEditor::setUpWindowSize()
@@ -352,12 +405,65 @@ void TessaroAudioProcessorEditor::setUpHintSwitch()
     tooltipsButton.onClick = [this]
     {
         showTooltips = tooltipsButton.getToggleState();
-        settings->get().setTooltipsEnabled(showTooltips);
+        // Switched back on, the line stays empty until the mouse next enters or leaves a control.
+        if (!showTooltips)
+        {
+            statusLabel.setText({}, juce::dontSendNotification);
+            statusShowsDefault = false;
+        }
+        settings->get().setTooltipsEnabled(showTooltips); // stored at once
     };
     addAndMakeVisible(tooltipsButton);
+}
 
+std::vector<TessaroAudioProcessorEditor::HoverTarget> TessaroAudioProcessorEditor::hoverTargets()
+{
+    return {
+        {crustKnob.get(), "CRUST: Controls input drive/saturation intensity (0 to 10)"},
+        {smashKnob.get(), "SMASH: Compression amount (0 to 10)"},
+        {preHpKnob.get(), "PRE HP: High-pass filter before saturation (20-500 Hz)"},
+        {preLpKnob.get(), "PRE LP: Low-pass filter before saturation (3-20 kHz)"},
+        {postHpKnob.get(), "POST HP: High-pass filter after saturation (20-800 Hz)"},
+        {postLpKnob.get(), "POST LP: Low-pass filter after saturation (1-20 kHz)"},
+        {mixKnob.get(), "MIX: Dry/wet blend (0-100%)"},
+        {outputKnob.get(), "OUTPUT: Output level (-12 to +12 dB)"},
+        {&attackButton, "ATK: Toggle compressor attack speed (Fast / Slow)"},
+        {&phaseButton, "PHASE: Toggle output phase inversion"},
+        {&typeButtons[0], "TYPE I: Clean saturation mode"},
+        {&typeButtons[1], "TYPE II: Warm saturation mode"},
+        {&typeButtons[2], "TYPE III: Aggressive saturation mode"},
+        {&typeButtons[3], "TYPE IV: Heavy saturation mode"},
+        {&autoGainButton, "AUTO GAIN: Toggle automatic level compensation"},
+        {&bypassButton, "BYPASS: Toggle plugin bypass on/off"},
+        {&oversamplingBox, "OVX: Oversampling multiplier (1x / 2x / 4x / 8x)"},
+        {&undoButton, "UNDO: Revert last parameter change"},
+        {&redoButton, "REDO: Restore last undone change"},
+        {&heartButton, "FAVORITE: Toggle favorite for current preset"},
+        {&prevButton, "PREV: Load previous preset"},
+        {&nextButton, "NEXT: Load next preset"},
+        {&saveButton, "SAVE: Save current settings as preset"},
+        {&deleteButton, "DELETE: Delete current preset"},
+        {&buttonA, "A/B COMPARE: Switch to state A"},
+        {&buttonB, "A/B COMPARE: Switch to state B"},
+        {&logoButton, "Click for About and Plugin Info"},
+    };
+}
+
+void TessaroAudioProcessorEditor::restoreHintSetting()
+{
     showTooltips = settings->get().getTooltipsEnabled();
     tooltipsButton.setToggleState(showTooltips, juce::dontSendNotification);
+    updateTooltip({}); // with hints on, the window opens showing the default status
+}
+
+void TessaroAudioProcessorEditor::addHoverListeners()
+{
+    for (const auto& target : hoverTargets())
+    {
+        auto* listener = tooltipListeners.add(std::make_unique<TooltipMouseListener>(this, target.hint));
+        // The OVX box is covered by its own text label, which takes the mouse in its place.
+        target.control->addMouseListener(listener, target.control == &oversamplingBox);
+    }
 }
 
 //==============================================================================
@@ -422,6 +528,10 @@ void TessaroAudioProcessorEditor::resized()
 
     valuePopup.setTransform(transform);
 
+    // An open About dialog stays centred and the dimming keeps covering the window.
+    if (aboutDialog != nullptr && dimmingOverlay != nullptr)
+        placeAboutDialog();
+
     prepareDrawing();
 }
 
@@ -482,8 +592,11 @@ void TessaroAudioProcessorEditor::paint(juce::Graphics& g)
     for (size_t i = 0; i < valueAreas.size(); ++i)
         draw(*values[i], valueFont, valueAreas[i]);
 
-    draw("CRUST", titleFont, crustTitle);
-    draw("SMASH", titleFont, smashTitle);
+    // While the value popup covers a title plate, the name would show through its translucent face.
+    if (popupSlider != crustKnob.get())
+        draw("CRUST", titleFont, crustTitle);
+    if (popupSlider != smashKnob.get())
+        draw("SMASH", titleFont, smashTitle);
     draw("PH", phaseFont, phaseTitle);
 }
 
@@ -509,9 +622,13 @@ void TessaroAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
 //==============================================================================
 void TessaroAudioProcessorEditor::mouseDown(const juce::MouseEvent&)
 {
-    // Only presses on the bare window reach here; a control under the mouse works as usual.
-    if (bypassed)
-        setAsGesture(*audioProcessor.parameters->getParameter(varnock::paramId(varnock::pPower)), 1.0f);
+    // Only presses on the bare window reach here; a control under the mouse works as usual. Switching
+    // back on is a change of its own, so it is an undo step like BYPASS.
+    if (!bypassed)
+        return;
+    refreshUndoBaseline();
+    setAsGesture(*audioProcessor.parameters->getParameter(varnock::paramId(varnock::pPower)), 1.0f);
+    saveUndoState();
 }
 
 void TessaroAudioProcessorEditor::flipPower()
@@ -526,11 +643,14 @@ void TessaroAudioProcessorEditor::selectType(int typeIndex)
     auto typeParameter = [&state](int i)
     { return state.getParameter(varnock::paramId((varnock::ParamIndex)(varnock::pTypeA + i))); };
 
+    refreshUndoBaseline();
     // The new TYPE comes on before the others go off, so no block runs without one.
-    setAsGesture(*typeParameter(typeIndex), 1.0f);
+    if (!isSwitchOn(*typeParameter(typeIndex)))
+        setAsGesture(*typeParameter(typeIndex), 1.0f);
     for (int i = 0; i < 4; ++i)
         if (i != typeIndex && isSwitchOn(*typeParameter(i)))
             setAsGesture(*typeParameter(i), 0.0f);
+    saveUndoState();
 }
 
 void TessaroAudioProcessorEditor::timerCallback()
@@ -542,6 +662,172 @@ void TessaroAudioProcessorEditor::timerCallback()
         repaint();
     }
     updateFilterValueLabels();
+
+    if (popupHideTime != 0 && (juce::int32)(juce::Time::getMillisecondCounter() - popupHideTime) >= 0)
+        hideValuePopup();
+
+    // Automation of OVX, or a host that changes the sample rate, shows in the default text.
+    if (statusShowsDefault && showTooltips)
+        if (const auto text = defaultStatusText(); text != statusLabel.getText())
+            statusLabel.setText(text, juce::dontSendNotification);
+}
+
+//==============================================================================
+// Undo/redo and A/B compare
+
+void TessaroAudioProcessorEditor::refreshUndoBaseline()
+{
+    // The state just before a user change: automation since the last step is not undone with it.
+    if (!restoring)
+        history.setCurrentState(stateOf(audioProcessor));
+}
+
+void TessaroAudioProcessorEditor::saveUndoState()
+{
+    if (restoring)
+        return;
+    wheelKnob = nullptr;
+    history.record(stateOf(audioProcessor));
+    updateHistoryButtons();
+}
+
+void TessaroAudioProcessorEditor::knobChangeEnded(KnobSlider& knob)
+{
+    if (restoring)
+        return;
+
+    const auto now = juce::Time::getMillisecondCounter();
+    const bool byWheel = knob.isMovingByWheel();
+    if (byWheel && wheelKnob == &knob && now - lastWheelNotch < wheelFlickMilliseconds)
+    {
+        if (!history.amendLast(stateOf(audioProcessor)))
+            wheelKnob = nullptr; // back where the flick began: the next notch is a new step
+        updateHistoryButtons();
+    }
+    else
+    {
+        saveUndoState();
+        wheelKnob = byWheel ? &knob : nullptr;
+    }
+    lastWheelNotch = now;
+}
+
+void TessaroAudioProcessorEditor::changeParameterByUser(juce::ParameterAttachment& attachment,
+                                                        float plainValue)
+{
+    refreshUndoBaseline();
+    attachment.setValueAsCompleteGesture(plainValue);
+    saveUndoState();
+}
+
+void TessaroAudioProcessorEditor::restoreState(const juce::MemoryBlock& state)
+{
+    const juce::ScopedValueSetter<bool> duringRestore(restoring, true);
+    wheelKnob = nullptr;
+    audioProcessor.setStateInformation(state.getData(), (int)state.getSize());
+    updateFilterValueLabels();
+}
+
+void TessaroAudioProcessorEditor::stepHistory(bool back)
+{
+    auto live = stateOf(audioProcessor);
+    const auto target = back ? history.stepBack(std::move(live)) : history.stepForward(std::move(live));
+    if (!target)
+        return;
+    restoreState(*target);
+    history.setCurrentState(stateOf(audioProcessor));
+    updateHistoryButtons();
+}
+
+void TessaroAudioProcessorEditor::updateHistoryButtons()
+{
+    undoButton.setEnabled(history.canUndo());
+    redoButton.setEnabled(history.canRedo());
+    undoButton.repaint();
+    redoButton.repaint();
+}
+
+void TessaroAudioProcessorEditor::selectCompareSlot(varnock::CompareSlots::Slot slot)
+{
+    if (const auto target = compare.switchTo(slot, stateOf(audioProcessor)))
+    {
+        restoreState(*target);
+        history.setCurrentState(stateOf(audioProcessor));
+    }
+    showLiveCompareSlot();
+}
+
+void TessaroAudioProcessorEditor::showLiveCompareSlot()
+{
+    const bool aLive = compare.liveSlot() == varnock::CompareSlots::Slot::a;
+    buttonA.setColour(juce::TextButton::buttonColourId, juce::Colour(aLive ? 0xff4a4a4a : 0xff2a2a2a));
+    buttonB.setColour(juce::TextButton::buttonColourId, juce::Colour(aLive ? 0xff2a2a2a : 0xff4a4a4a));
+    // The look draws the toggle state: the live slot is lit.
+    buttonA.setToggleState(aLive, juce::dontSendNotification);
+    buttonB.setToggleState(!aLive, juce::dontSendNotification);
+}
+
+//==============================================================================
+// Status line
+
+juce::String TessaroAudioProcessorEditor::defaultStatusText() const
+{
+    return varnock::defaultStatusText(audioProcessor.getSampleRate(),
+                                      audioProcessor.rawParameters[varnock::pOversampling]->load());
+}
+
+void TessaroAudioProcessorEditor::updateTooltip(const juce::String& text)
+{
+    if (!showTooltips)
+        return;
+    statusShowsDefault = text.isEmpty();
+    statusLabel.setText(statusShowsDefault ? defaultStatusText() : text, juce::dontSendNotification);
+}
+
+//==============================================================================
+// About dialog
+
+void TessaroAudioProcessorEditor::openAboutDialog()
+{
+    if (aboutDialog == nullptr)
+    {
+        aboutDialog = std::make_unique<AboutDialog>();
+        aboutDialog->onClose = [this]
+        {
+            if (dimmingOverlay != nullptr)
+                dimmingOverlay->setVisible(false);
+        };
+    }
+    if (dimmingOverlay == nullptr)
+        dimmingOverlay = std::make_unique<DimmingOverlay>();
+
+    placeAboutDialog();
+    addAndMakeVisible(*dimmingOverlay);
+    dimmingOverlay->toFront(false);
+    addAndMakeVisible(*aboutDialog);
+    aboutDialog->toFront(true);
+}
+
+void TessaroAudioProcessorEditor::placeAboutDialog()
+{
+    dimmingOverlay->setBounds(getLocalBounds());
+
+    // Centred in the window's own pixels. A window lower than the panel (the smallest sizes) shrinks
+    // it to fit, so the link at its foot stays on screen.
+    const int w = AboutDialog::dialogWidth, h = AboutDialog::dialogHeight;
+    const float fit =
+        std::min({1.0f, (float)(getWidth() - 16) / (float)w, (float)(getHeight() - 16) / (float)h});
+    if (fit >= 1.0f)
+    {
+        aboutDialog->setTransform({});
+        aboutDialog->setBounds(getWidth() / 2 - w / 2, getHeight() / 2 - h / 2, w, h);
+    }
+    else
+    {
+        aboutDialog->setBounds(0, 0, w, h);
+        aboutDialog->setTransform(juce::AffineTransform::scale(fit).translated(
+            ((float)getWidth() - (float)w * fit) * 0.5f, ((float)getHeight() - (float)h * fit) * 0.5f));
+    }
 }
 
 void TessaroAudioProcessorEditor::updateFilterValueLabels()
@@ -569,16 +855,31 @@ void TessaroAudioProcessorEditor::sliderDragStarted(juce::Slider* s)
     if (s != crustKnob.get() && s != smashKnob.get())
         return;
 
+    // Further notches of the wheel on the knob whose popup already shows: it stays, no new fade.
+    if (s == popupSlider && valuePopup.isVisible())
+    {
+        popupHideTime = 0;
+        sliderValueChanged(s);
+        return;
+    }
+    if (popupSlider != nullptr)
+        hideValuePopup();
+
     popupSlider = s;
+    popupHideTime = 0;
     valuePopup.text = formatSliderValue(*s);
     const auto knob = s->getBounds();
-    valuePopup.setBounds(knob.getX() + knob.getWidth() / 2 - 65, knob.getY() - 39, 130, 34);
+    // Exactly over the knob's title plate: the value stands in for the name while the knob moves,
+    // rather than half covering it.
+    valuePopup.setBounds(knob.getX() + knob.getWidth() / 2 - valuePopupWidth / 2, titlePlateTop,
+                         valuePopupWidth, valuePopupHeight);
     valuePopup.setAlpha(0.0f);
     valuePopup.setVisible(true);
     juce::Desktop::getInstance().getAnimator().animateComponent(&valuePopup, valuePopup.getBounds(), 1.0f,
                                                                 150, false, 1.0, 1.0);
     valuePopup.toFront(false);
     valuePopup.repaint();
+    repaint(scaled(s == crustKnob.get() ? crustTitle : smashTitle));
 }
 
 void TessaroAudioProcessorEditor::sliderValueChanged(juce::Slider* s)
@@ -593,8 +894,23 @@ void TessaroAudioProcessorEditor::sliderDragEnded(juce::Slider* s)
 {
     if (s != popupSlider)
         return;
+
+    // Every wheel notch is a drag of its own: the popup stays until the wheel has rested a moment.
+    if (auto* knob = dynamic_cast<KnobSlider*>(s); knob != nullptr && knob->isMovingByWheel())
+    {
+        popupHideTime = juce::Time::getMillisecondCounter() + wheelPopupMilliseconds;
+        return;
+    }
+    hideValuePopup();
+}
+
+void TessaroAudioProcessorEditor::hideValuePopup()
+{
+    auto* s = popupSlider;
+    popupHideTime = 0;
     if (valuePopup.isShowing())
         juce::Desktop::getInstance().getAnimator().fadeOut(&valuePopup, 200);
     valuePopup.setVisible(false);
     popupSlider = nullptr;
+    repaint(scaled(s == crustKnob.get() ? crustTitle : smashTitle));
 }

@@ -2,7 +2,9 @@
 
 #include "browser/ModernPresetSelectorWrapper.h"
 #include "browser/PresetLookAndFeel.h"
+#include "editor/EditorHistory.h"
 #include "editor/EditorPreferences.h"
+#include "engine/ParameterTable.h"
 #include "widgets/AboutDialog.h"
 #include "widgets/ButtonLookAndFeels.h"
 #include "widgets/CustomLookAndFeelTT.h"
@@ -13,6 +15,7 @@
 #include "widgets/IconButtons.h"
 #include "widgets/ImageToggleButtons.h"
 #include "widgets/KnobLookAndFeels.h"
+#include "widgets/KnobSlider.h"
 #include "widgets/TopBarMeter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -53,6 +56,27 @@ public:
     float scale() const noexcept { return (float)getWidth() / (float)designWidth; }
 
     bool isShowingBypassOverlay() const noexcept { return bypassed; }
+    // The texts under PRE HP, PRE LP, POST HP, POST LP, MIX and OUTPUT, as painted.
+    std::array<juce::String, 6> valueTexts() const
+    {
+        return {preHpText, preLpText, postHpText, postLpText, mixText, outputText};
+    }
+
+    // The status line: a hint, or (for an empty text) the sample rate and oversampling. Does nothing
+    // while hints are switched off.
+    void updateTooltip(const juce::String& text);
+
+    // Undo history. A user change first takes the state it starts from, then records the state it
+    // left; restores (UNDO, REDO, A/B) record nothing.
+    void refreshUndoBaseline();
+    void saveUndoState();
+    const varnock::UndoHistory& undoHistory() const noexcept { return history; }
+    varnock::CompareSlots::Slot liveCompareSlot() const noexcept { return compare.liveSlot(); }
+
+    // The logo's action: the About dialog over the dimmed window.
+    void openAboutDialog();
+    AboutDialog* getAboutDialog() const noexcept { return aboutDialog.get(); }
+    DimmingOverlay* getDimmingOverlay() const noexcept { return dimmingOverlay.get(); }
 
     // Hover listener of the status line: one per control, owned by the editor.
     class TooltipMouseListener : public juce::MouseListener
@@ -62,6 +86,9 @@ public:
             : editor(e), hintText(std::move(text))
         {
         }
+
+        void mouseEnter(const juce::MouseEvent&) override { editor->updateTooltip(hintText); }
+        void mouseExit(const juce::MouseEvent&) override { editor->updateTooltip({}); }
 
     private:
         TessaroAudioProcessorEditor* editor;
@@ -83,6 +110,29 @@ private:
     void setUpWindowSize();
     void setUpStatusLine();
     void setUpHintSwitch();
+    void addHoverListeners();
+    void restoreHintSetting();
+    struct HoverTarget
+    {
+        juce::Component* control;
+        const char* hint;
+    };
+    // Every control that explains itself in the status line, with its hint.
+    std::vector<HoverTarget> hoverTargets();
+
+    // One user change of a switch: the parameter takes the new value as one host gesture, then the
+    // change becomes one undo step.
+    void changeParameterByUser(juce::ParameterAttachment&, float plainValue);
+    void attachSwitch(juce::Button&, varnock::ParamIndex, std::unique_ptr<juce::ParameterAttachment>&);
+    void knobChangeEnded(KnobSlider&);
+    void restoreState(const juce::MemoryBlock&);
+    void stepHistory(bool back);
+    void selectCompareSlot(varnock::CompareSlots::Slot);
+    void showLiveCompareSlot();
+    void placeAboutDialog();
+    void hideValuePopup();
+    void updateHistoryButtons();
+    juce::String defaultStatusText() const;
 
     void flipPower();
     void selectType(int typeIndex);
@@ -96,6 +146,8 @@ private:
 
     juce::Image backgroundImage;
     TessaroAudioProcessor& audioProcessor;
+    // True while a restore moves the controls: nothing of it is an undo step.
+    bool restoring = false;
     std::unique_ptr<ModernPresetSelectorWrapper> presetSelector;
     HeartFavButton heartButton;
 
@@ -124,17 +176,18 @@ private:
 
     bool bypassed = false;
 
-    std::unique_ptr<juce::Slider> crustKnob, smashKnob, preHpKnob, preLpKnob, postHpKnob, postLpKnob, mixKnob,
+    std::unique_ptr<KnobSlider> crustKnob, smashKnob, preHpKnob, preLpKnob, postHpKnob, postLpKnob, mixKnob,
         outputKnob;
 
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
-    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
-    using ComboBoxAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
     std::array<std::unique_ptr<SliderAttachment>, 8> knobAttachments;
-    std::unique_ptr<ButtonAttachment> attackAttachment, phaseAttachment;
-    std::unique_ptr<ComboBoxAttachment> oversamplingAttachment;
+    // The switches and OVX only show their parameters: a framework button or combo-box attachment
+    // turns every parameter change (automation, a restore) into a click that would record an undo step.
+    // Their click and change handlers, run only by the user, set the parameters.
+    std::unique_ptr<juce::ParameterAttachment> attackAttachment, phaseAttachment;
+    std::unique_ptr<juce::ParameterAttachment> oversamplingAttachment;
     std::array<std::unique_ptr<juce::ParameterAttachment>, 4> typeAttachments;
-    std::unique_ptr<ButtonAttachment> autoGainAttachment;
+    std::unique_ptr<juce::ParameterAttachment> autoGainAttachment;
 
     juce::String preHpText, preLpText, postHpText, postLpText, mixText, outputText;
 
@@ -143,11 +196,7 @@ private:
     juce::TextButton bypassButton;
     BypassButtonLookAndFeel bypassButtonLookAndFeel;
 
-    juce::MemoryBlock stateA;
-    bool hasStateA = false;
-    juce::MemoryBlock stateB;
-    bool hasStateB = false;
-    bool stateAActive = true;
+    varnock::CompareSlots compare; // stateA, stateB and which is live
     juce::TextButton buttonA{"A"}, buttonB{"B"};
 
     QMLogoButton logoButton;
@@ -156,12 +205,16 @@ private:
     TopBarMeter topBarMeter;
     UndoIconButton undoButton;
     RedoIconButton redoButton;
-    std::vector<juce::MemoryBlock> undoStack, redoStack;
-    juce::MemoryBlock currentState;
+    varnock::UndoHistory history; // undoStack, redoStack, currentState
+    // The knob whose mouse-wheel notches are being merged into one step, and when the last came.
+    KnobSlider* wheelKnob = nullptr;
+    juce::uint32 lastWheelNotch = 0;
 
     FilmStripComponent needleStrip;
     FadeValuePopup valuePopup;
     juce::Slider* popupSlider = nullptr;
+    // When the popup goes after the mouse wheel moved its knob (milliseconds counter; 0 while dragged).
+    juce::uint32 popupHideTime = 0;
 
     juce::SharedResourcePointer<EditorPreferences> settings;
     // Until construction has ended a layout stores nothing: setting the limits lays the window out at
@@ -169,6 +222,8 @@ private:
     bool mayStoreSizeRatio = false;
 
     juce::Label statusLabel;
+    // The line shows the default text, which follows sample rate and oversampling.
+    bool statusShowsDefault = false;
     juce::TextButton tooltipsButton;
     bool showTooltips = true;
     InfoButtonLookAndFeel infoButtonLookAndFeel;

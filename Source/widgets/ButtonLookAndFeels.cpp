@@ -63,6 +63,22 @@ juce::Font PresetNavButtonLookAndFeel::getTextButtonFont(juce::TextButton&, int)
     return makeFont(28.0f);
 }
 
+void ABButtonLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Button& button,
+                                               const juce::Colour& backgroundColour, bool highlighted,
+                                               bool down)
+{
+    LargeButtonLookAndFeel::drawButtonBackground(g, button, backgroundColour, highlighted, down);
+    if (!button.getToggleState())
+        return;
+
+    // The button colour the editor sets is not drawn; the toggle state says which slot is live.
+    const auto w = (float)button.getWidth(), h = (float)button.getHeight();
+    g.setColour(juce::Colour(liveColour).withAlpha(0.55f));
+    g.drawRoundedRectangle(0.75f, 0.75f, less(w, 1.5f), less(h, 1.5f), 8.0f, 1.5f);
+    g.setColour(juce::Colour(liveColour));
+    g.fillRoundedRectangle(w * 0.3f, h - 6.0f, w * 0.4f, 2.5f, 1.25f);
+}
+
 juce::Font ABButtonLookAndFeel::getTextButtonFont(juce::TextButton&, int)
 {
     return makeFont(28.0f);

@@ -22,10 +22,14 @@ public:
     juce::Font getTextButtonFont(juce::TextButton&, int buttonHeight) override;
 };
 
-// A and B
+// A and B: the live slot (toggle state on) is lit with the panel's orange along its foot.
 class ABButtonLookAndFeel : public LargeButtonLookAndFeel
 {
 public:
+    static constexpr juce::uint32 liveColour = 0xffff9944;
+
+    void drawButtonBackground(juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
+                              bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     juce::Font getTextButtonFont(juce::TextButton&, int buttonHeight) override;
 };
 

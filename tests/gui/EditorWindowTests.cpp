@@ -1,38 +1,14 @@
-#include "../ScratchFolder.h"
+#include "EditorFixture.h"
 
-#include "editor/EditorPreferences.h"
-#include "editor/TessaroAudioProcessorEditor.h"
-#include "engine/TessaroAudioProcessor.h"
 #include "widgets/EditorArt.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
-#include <cmath>
 #include <thread>
+
+using namespace guitest;
 
 namespace
 {
-template <typename T> T* findChild(juce::Component& parent, std::function<bool(T&)> matches = nullptr)
-{
-    for (auto* c : parent.getChildren())
-        if (auto* t = dynamic_cast<T*>(c))
-            if (matches == nullptr || matches(*t))
-                return t;
-    return nullptr;
-}
-
-juce::Component* childNamed(juce::Component& parent, const juce::String& name)
-{
-    return findChild<juce::Component>(parent, [&](juce::Component& c) { return c.getName() == name; });
-}
-
-juce::TextButton* textButton(juce::Component& parent, const juce::String& text)
-{
-    return findChild<juce::TextButton>(parent,
-                                       [&](juce::TextButton& b) { return b.getButtonText() == text; });
-}
-
 float averageBrightness(const juce::Image& image)
 {
     double sum = 0.0;
@@ -41,60 +17,6 @@ float averageBrightness(const juce::Image& image)
             sum += image.getPixelAt(x, y).getBrightness();
     return (float)(sum / ((image.getHeight() / 3 + 1) * (image.getWidth() / 3 + 1)));
 }
-
-void pump(int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
-}
-
-class EditorWindow : public ::testing::Test
-{
-protected:
-    ScratchFolder scratch;
-    juce::File commonSettings = scratch / "common/VarnockV3.settings";
-    std::unique_ptr<TessaroAudioProcessor> processor;
-
-    void SetUp() override
-    {
-        EditorPreferences::useFiles(commonSettings, scratch / "user/VarnockV3.settings");
-        processor = std::make_unique<TessaroAudioProcessor>(scratch / "presets");
-        processor->setRateAndBufferSizeDetails(48000.0, 256);
-        processor->prepareToPlay(48000.0, 256);
-    }
-
-    std::unique_ptr<TessaroAudioProcessorEditor> open()
-    {
-        auto* editor = dynamic_cast<TessaroAudioProcessorEditor*>(processor->createEditor());
-        EXPECT_NE(editor, nullptr);
-        return std::unique_ptr<TessaroAudioProcessorEditor>(editor);
-    }
-
-    double storedRatio() const
-    {
-        juce::PropertiesFile file(commonSettings, PluginPreferences::makeOptions(true));
-        return file.getDoubleValue("sizeRatio", -1.0);
-    }
-
-    juce::RangedAudioParameter& parameter(varnock::ParamIndex index)
-    {
-        return *processor->parameters->getParameter(varnock::paramId(index));
-    }
-
-    float plain(varnock::ParamIndex index) { return processor->rawParameters[(size_t)index]->load(); }
-
-    void render(float amplitude, int blocks, int blockSize = 256)
-    {
-        juce::AudioBuffer<float> buffer(2, blockSize);
-        juce::MidiBuffer midi;
-        for (int b = 0; b < blocks; ++b)
-        {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockSize; ++i)
-                    buffer.setSample(ch, i, amplitude * std::sin(0.05f * (float)(b * blockSize + i)));
-            processor->processBlock(buffer, midi);
-        }
-    }
-};
 
 struct DesignChild
 {
@@ -428,8 +350,9 @@ TEST_F(EditorWindow, ValuePopupShowsAboveCrustAndSmashOnlyWhileDragged)
         juce::Rectangle<int> bounds;
     };
     const Case cases[] = {
-        {"Knob1", true, {260 + 91 - 65, 175 - 39, 130, 34}},
-        {"Knob2", true, {657 + 90 - 65, 172 - 39, 130, 34}},
+        // Centred over the knob's title plate.
+        {"Knob1", true, {260 + 91 - 70, 122, 140, 34}},
+        {"Knob2", true, {657 + 90 - 70, 122, 140, 34}},
         {"Knob3", false, {}},
         {"Knob8", false, {}},
     };

@@ -1,0 +1,85 @@
+#include "editor/EditorHistory.h"
+
+namespace varnock
+{
+
+void UndoHistory::setCurrentState(juce::MemoryBlock state)
+{
+    currentState = std::move(state);
+}
+
+bool UndoHistory::record(juce::MemoryBlock after)
+{
+    if (after == currentState)
+        return false;
+
+    if (!currentState.isEmpty())
+    {
+        undoStack.push_back(std::move(currentState));
+        while (undoStack.size() > maxUndoSteps)
+            undoStack.erase(undoStack.begin());
+        redoStack.clear();
+    }
+    currentState = std::move(after);
+    return true;
+}
+
+bool UndoHistory::amendLast(juce::MemoryBlock after)
+{
+    if (undoStack.empty())
+        return false;
+    currentState = std::move(after);
+    if (currentState != undoStack.back())
+        return true;
+    undoStack.pop_back();
+    return false;
+}
+
+std::optional<juce::MemoryBlock> UndoHistory::stepBack(juce::MemoryBlock live)
+{
+    if (undoStack.empty())
+        return std::nullopt;
+
+    redoStack.push_back(std::move(live));
+    auto target = std::move(undoStack.back());
+    undoStack.pop_back();
+    return target;
+}
+
+std::optional<juce::MemoryBlock> UndoHistory::stepForward(juce::MemoryBlock live)
+{
+    if (redoStack.empty())
+        return std::nullopt;
+
+    undoStack.push_back(std::move(live));
+    auto target = std::move(redoStack.back());
+    redoStack.pop_back();
+    return target;
+}
+
+//==============================================================================
+CompareSlots::CompareSlots(juce::MemoryBlock initialState) : stateA(std::move(initialState)), hasStateA(true)
+{
+}
+
+std::optional<juce::MemoryBlock> CompareSlots::switchTo(Slot slot, juce::MemoryBlock live)
+{
+    if (slot == liveSlot())
+        return std::nullopt;
+
+    const bool toA = slot == Slot::a;
+    auto& leaving = toA ? stateB : stateA;
+    auto& hasLeaving = toA ? hasStateB : hasStateA;
+    const auto& entering = toA ? stateA : stateB;
+    const bool hasEntering = toA ? hasStateA : hasStateB;
+
+    leaving = std::move(live);
+    hasLeaving = true;
+    stateAActive = toA;
+
+    if (!hasEntering)
+        return std::nullopt;
+    return entering;
+}
+
+} // namespace varnock
