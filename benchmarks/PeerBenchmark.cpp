@@ -104,9 +104,8 @@ float normalised(juce::AudioProcessorParameter& param, const Setting& setting, b
     return param.getValueForText(juce::String(setting.plain));
 }
 
-// The value the plug-in now holds, in its own units. Ours is worked out from our table: the framework's
-// LV2 export gives a choice's scale points as 0..1 while its range is 0..3, so the host's text for it
-// would name the wrong factor.
+// The value the plug-in now holds, in its own units. Ours is worked out from our table, as the host tests
+// do, so the figures never depend on how a host reads the bundle's scale points.
 juce::String plainText(juce::AudioProcessorParameter& param, bool ours)
 {
     if (ours)
