@@ -1,8 +1,13 @@
 // processBlock cost for stereo 48 kHz, block 512, at every oversampling factor, with the default
-// settings and with the compressor working hard (Type IV, SMASH 15).
+// settings and with the compressor working hard (Type IV, SMASH 15); and the memory a second instance adds.
 #include "engine/TessaroAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <string>
 #include <vector>
@@ -55,6 +60,46 @@ void runProcessBlock(benchmark::State& state, bool heavy)
     state.counters["x_realtime"] = benchmark::Counter(samples / sampleRate, benchmark::Counter::kIsRate);
 }
 
+// Memory a second instance adds to a process that already runs one, window closed: heap bytes in use
+// (exact, from the allocator) and resident memory, after construction and preparation at 8x.
+void secondInstanceMemory(benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    auto prepared = []
+    {
+        auto p = std::make_unique<TessaroAudioProcessor>();
+        varnock::setPlainValue(*p->parameters, "os", 3.0f);
+        p->setRateAndBufferSizeDetails(sampleRate, blockSize);
+        p->prepareToPlay(sampleRate, blockSize);
+        return p;
+    };
+    auto residentBytes = []
+    {
+        long pages = 0, resident = 0;
+        if (auto* f = std::fopen("/proc/self/statm", "r"))
+        {
+            if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+                resident = 0;
+            std::fclose(f);
+        }
+        return (double)resident * (double)sysconf(_SC_PAGESIZE);
+    };
+
+    const auto first = prepared();
+    double heap = 0.0, resident = 0.0;
+    for (auto _ : state)
+    {
+        const auto heapBefore = (double)mallinfo2().uordblks;
+        const auto residentBefore = residentBytes();
+        auto second = prepared();
+        heap = (double)mallinfo2().uordblks - heapBefore;
+        resident = residentBytes() - residentBefore;
+        benchmark::DoNotOptimize(second.get());
+    }
+    state.counters["heap_kB"] = heap / 1024.0;
+    state.counters["resident_kB"] = resident / 1024.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -80,6 +125,8 @@ int main(int argc, char** argv)
         if (fixedBlocks > 0)
             b->Iterations(fixedBlocks);
     }
+
+    benchmark::RegisterBenchmark("BM_SecondInstanceMemory", secondInstanceMemory)->Iterations(1);
 
     int restCount = (int)rest.size();
     benchmark::Initialize(&restCount, rest.data());
