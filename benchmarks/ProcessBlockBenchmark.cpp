@@ -15,9 +15,8 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int blockSize = 512;
 
-void runProcessBlock(benchmark::State& state, bool heavy)
+void runProcessBlock(benchmark::State& state, bool heavy, int blockSize)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
     TessaroAudioProcessor processor;
@@ -69,8 +68,8 @@ void secondInstanceMemory(benchmark::State& state)
     {
         auto p = std::make_unique<TessaroAudioProcessor>();
         varnock::setPlainValue(*p->parameters, "os", 3.0f);
-        p->setRateAndBufferSizeDetails(sampleRate, blockSize);
-        p->prepareToPlay(sampleRate, blockSize);
+        p->setRateAndBufferSizeDetails(sampleRate, 512);
+        p->prepareToPlay(sampleRate, 512);
         return p;
     };
     auto residentBytes = []
@@ -120,10 +119,20 @@ int main(int argc, char** argv)
     for (const bool heavy : {false, true})
     {
         auto* b = benchmark::RegisterBenchmark(
-            heavy ? "BM_ProcessBlockTypeIVSmash15" : "BM_ProcessBlockDefault", runProcessBlock, heavy);
+            heavy ? "BM_ProcessBlockTypeIVSmash15" : "BM_ProcessBlockDefault", runProcessBlock, heavy, 512);
         b->ArgName("os")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
         if (fixedBlocks > 0)
             b->Iterations(fixedBlocks);
+    }
+
+    // Small host blocks: the per-block work shows per frame.
+    for (const int size : {32, 64})
+    {
+        auto* b = benchmark::RegisterBenchmark(
+            ("BM_ProcessBlockDefault/block:" + std::to_string(size)).c_str(), runProcessBlock, false, size);
+        b->Args({0})->Unit(benchmark::kMicrosecond);
+        if (fixedBlocks > 0)
+            b->Iterations(fixedBlocks * 512 / size);
     }
 
     benchmark::RegisterBenchmark("BM_SecondInstanceMemory", secondInstanceMemory)->Iterations(1);
