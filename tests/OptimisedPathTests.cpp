@@ -3,6 +3,7 @@
 #include "ProcessorHarness.h"
 
 #include "engine/FastMath.h"
+#include "engine/PolyphaseOversampler.h"
 
 #include <gtest/gtest.h>
 
@@ -172,4 +173,55 @@ TEST(InlineMaths, AgreeWithTheLibraryToFloatRounding)
         }
         EXPECT_LT(worst, 5.0e-7) << c.name;
     }
+}
+
+// The oversampler that runs both channels together gives the framework's samples exactly, going up and
+// coming down, for every factor, mono and stereo, over blocks of changing length and across a reset.
+TEST(OptimisedPath, OversamplerMatchesTheFrameworkSampleForSample)
+{
+    using Framework = juce::dsp::Oversampling<float>;
+    for (int stages = 1; stages <= 3; ++stages)
+        for (int channels = 1; channels <= 2; ++channels)
+        {
+            SCOPED_TRACE("stages " + juce::String(stages) + " channels " + juce::String(channels));
+            Framework framework((size_t)channels, (size_t)stages, Framework::filterHalfBandPolyphaseIIR, true,
+                                false);
+            framework.initProcessing(512);
+            varnock::PolyphaseOversampler ours(channels, stages, 512);
+            EXPECT_EQ(ours.getLatencyInSamples(), framework.getLatencyInSamples());
+
+            juce::Random random(stages * 10 + channels);
+            for (int round = 0; round < 12; ++round)
+            {
+                if (round == 7)
+                {
+                    framework.reset();
+                    ours.reset();
+                }
+                const int length = 1 + random.nextInt(512);
+                juce::AudioBuffer<float> a(channels, length), b(channels, length);
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < length; ++i)
+                        a.setSample(ch, i, random.nextFloat() * 2.0f - 1.0f);
+                b.makeCopyOf(a);
+                juce::dsp::AudioBlock<float> blockA(a), blockB(b);
+
+                auto upA = framework.processSamplesUp(blockA);
+                auto upB = ours.processSamplesUp(blockB);
+                ASSERT_EQ(upA.getNumSamples(), upB.getNumSamples());
+                for (size_t ch = 0; ch < (size_t)channels; ++ch)
+                    for (size_t i = 0; i < upA.getNumSamples(); ++i)
+                    {
+                        ASSERT_EQ(upA.getSample((int)ch, (int)i), upB.getSample((int)ch, (int)i)) << i;
+                        // Something non-linear in between, as the core does.
+                        upA.setSample((int)ch, (int)i, std::tanh(3.0f * upA.getSample((int)ch, (int)i)));
+                        upB.setSample((int)ch, (int)i, std::tanh(3.0f * upB.getSample((int)ch, (int)i)));
+                    }
+                framework.processSamplesDown(blockA);
+                ours.processSamplesDown(blockB);
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < length; ++i)
+                        ASSERT_EQ(a.getSample(ch, i), b.getSample(ch, i)) << i;
+            }
+        }
 }

@@ -142,6 +142,11 @@ void TessaroAudioProcessor::buildOversamplers(int numChannels, int maxBlockSize)
         };
         mainOversamplers[i] = make(numChannels);
         dryOversamplers[i] = make(numChannels);
+        fastMainOversamplers[i] =
+            std::make_unique<PolyphaseOversampler>(numChannels, (int)stages, maxBlockSize);
+        fastDryOversamplers[i] =
+            std::make_unique<PolyphaseOversampler>(numChannels, (int)stages, maxBlockSize);
+        fastSideChainOversamplers[i] = std::make_unique<PolyphaseOversampler>(1, (int)stages, maxBlockSize);
         // Only the left side-chain channel feeds the detector, so only that one is oversampled.
         sideChainOversamplers[i] = make(1);
     }
@@ -215,6 +220,10 @@ void TessaroAudioProcessor::resetDspState() noexcept
     sideChainFilter.reset();
     compressor.reset();
     for (auto* set : {&mainOversamplers, &sideChainOversamplers, &dryOversamplers})
+        for (auto& os : *set)
+            if (os != nullptr)
+                os->reset();
+    for (auto* set : {&fastMainOversamplers, &fastSideChainOversamplers, &fastDryOversamplers})
         for (auto& os : *set)
             if (os != nullptr)
                 os->reset();
@@ -444,20 +453,13 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
     else
     {
         const auto set = (size_t)currentOversamplingIndex - 1;
-        auto& mainOs = *mainOversamplers[set];
-        auto& dryOs = *dryOversamplers[set];
-
-        if (dryNeeded)
-            dryOs.processSamplesUp(dry);
-        float* sideChainUp = nullptr;
-        if (sideChainNeeded)
-            sideChainUp = sideChainOversamplers[set]->processSamplesUp(sideChain).getChannelPointer(0);
-        auto up = mainOs.processSamplesUp(block);
-        runCore(up, sideChainUp, s);
-        mainOs.processSamplesDown(block);
-        if (dryNeeded)
-            dryOs.processSamplesDown(dry);
-        // The down-sampled side chain is never read, so it is not computed.
+        if (useStraightforwardPath)
+            runOversampled(*mainOversamplers[set], *dryOversamplers[set], *sideChainOversamplers[set], block,
+                           dry, sideChain, dryNeeded, sideChainNeeded, s);
+        else
+            runOversampled(*fastMainOversamplers[set], *fastDryOversamplers[set],
+                           *fastSideChainOversamplers[set], block, dry, sideChain, dryNeeded, sideChainNeeded,
+                           s);
     }
 
     applyPostFiltersAndPolarity(block, s);
@@ -474,10 +476,31 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
     outputGain.process(Replacing(block));
 }
 
+template <typename Oversampler>
+void TessaroAudioProcessor::runOversampled(Oversampler& mainOs, Oversampler& dryOs, Oversampler& sideChainOs,
+                                           Block block, Block dry, Block sideChain, bool dryNeeded,
+                                           bool sideChainNeeded, const BlockSettings& s)
+{
+    if (dryNeeded)
+        dryOs.processSamplesUp(dry);
+    float* sideChainUp = nullptr;
+    if (sideChainNeeded)
+        sideChainUp = sideChainOs.processSamplesUp(sideChain).getChannelPointer(0);
+    auto up = mainOs.processSamplesUp(block);
+    runCore(up, sideChainUp, s);
+    mainOs.processSamplesDown(block);
+    if (dryNeeded)
+        dryOs.processSamplesDown(dry);
+    // The down-sampled side chain is never read, so it is not computed.
+}
+
 void TessaroAudioProcessor::restartSideChain() noexcept
 {
     sideChainFilter.reset();
     for (auto& os : sideChainOversamplers)
+        if (os != nullptr)
+            os->reset();
+    for (auto& os : fastSideChainOversamplers)
         if (os != nullptr)
             os->reset();
 }
@@ -485,6 +508,9 @@ void TessaroAudioProcessor::restartSideChain() noexcept
 void TessaroAudioProcessor::restartDryPath() noexcept
 {
     for (auto& os : dryOversamplers)
+        if (os != nullptr)
+            os->reset();
+    for (auto& os : fastDryOversamplers)
         if (os != nullptr)
             os->reset();
 }

@@ -3,6 +3,7 @@
 #include "engine/ChannelDsp.h"
 #include "engine/MeterMaths.h"
 #include "engine/ParameterTable.h"
+#include "engine/PolyphaseOversampler.h"
 #include "engine/QMCompEngine.h"
 #include "presets/ProcessorPresetManager.h"
 
@@ -108,6 +109,10 @@ public:
 
     using OversamplerSet = std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3>;
     OversamplerSet mainOversamplers, sideChainOversamplers, dryOversamplers;
+    // The same filters with both channels run together; the framework's objects above serve the plain chain
+    // and report the latency.
+    using FastOversamplerSet = std::array<std::unique_ptr<varnock::PolyphaseOversampler>, 3>;
+    FastOversamplerSet fastMainOversamplers, fastSideChainOversamplers, fastDryOversamplers;
 
     // Runs every stage of the chain on every block, sample by sample, as the plain chain does; the
     // optimised path must give the same samples. For comparisons in the tests.
@@ -126,10 +131,11 @@ private:
 
         bool operator==(const BlockSettings& o) const noexcept
         {
-            return fastAttack == o.fastAttack && power == o.power && phase == o.phase && autoGain == o.autoGain &&
-                   saturation == o.saturation && driveDb == o.driveDb && smash == o.smash &&
-                   preLoCut == o.preLoCut && preHiCut == o.preHiCut && postLoCut == o.postLoCut &&
-                   postHiCut == o.postHiCut && mix == o.mix && outputDb == o.outputDb;
+            return fastAttack == o.fastAttack && power == o.power && phase == o.phase &&
+                   autoGain == o.autoGain && saturation == o.saturation && driveDb == o.driveDb &&
+                   smash == o.smash && preLoCut == o.preLoCut && preHiCut == o.preHiCut &&
+                   postLoCut == o.postLoCut && postHiCut == o.postHiCut && mix == o.mix &&
+                   outputDb == o.outputDb;
         }
     };
 
@@ -150,6 +156,11 @@ private:
     void configureBlock(const BlockSettings& s);
     void processChunk(juce::dsp::AudioBlock<float> block, const BlockSettings& s);
     void runCore(juce::dsp::AudioBlock<float> block, float* sideChain, const BlockSettings& s);
+    template <typename Oversampler>
+    void runOversampled(Oversampler& mainOs, Oversampler& dryOs, Oversampler& sideChainOs,
+                        juce::dsp::AudioBlock<float> block, juce::dsp::AudioBlock<float> dry,
+                        juce::dsp::AudioBlock<float> sideChain, bool dryNeeded, bool sideChainNeeded,
+                        const BlockSettings& s);
     void restartSideChain() noexcept;
     void restartDryPath() noexcept;
     void applyPreFilters(juce::dsp::AudioBlock<float> block, const BlockSettings& s) noexcept;

@@ -1,0 +1,254 @@
+#include "engine/PolyphaseOversampler.h"
+
+#include <array>
+
+namespace varnock
+{
+namespace
+{
+// More allpass sections than any of the designs below needs; the chains keep their states in registers.
+constexpr int maxSections = 32;
+
+template <size_t numChannels>
+void upsampleChains(const float* coefficients, int numSections, int directSections,
+                    std::vector<float>* states, const float* const* in, float* const* out,
+                    size_t numSamples) noexcept
+{
+    const int delayedSections = numSections - directSections;
+    std::array<std::array<float, maxSections>, numChannels> v{};
+    for (size_t ch = 0; ch < numChannels; ++ch)
+        std::copy(states[ch].begin(), states[ch].end(), v[ch].begin());
+
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        float direct[numChannels], delayed[numChannels];
+        for (size_t ch = 0; ch < numChannels; ++ch)
+            direct[ch] = delayed[ch] = in[ch][i];
+
+        // The same section updates, in the same order within each chain, as the framework's stage.
+        for (int k = 0; k < directSections; ++k)
+        {
+            const float a = coefficients[k];
+            for (size_t ch = 0; ch < numChannels; ++ch)
+            {
+                auto& s = v[ch][(size_t)k];
+                const float o = a * direct[ch] + s;
+                s = direct[ch] - a * o;
+                direct[ch] = o;
+            }
+            if (k < delayedSections)
+            {
+                const int m = directSections + k;
+                const float b = coefficients[m];
+                for (size_t ch = 0; ch < numChannels; ++ch)
+                {
+                    auto& s = v[ch][(size_t)m];
+                    const float o = b * delayed[ch] + s;
+                    s = delayed[ch] - b * o;
+                    delayed[ch] = o;
+                }
+            }
+        }
+
+        for (size_t ch = 0; ch < numChannels; ++ch)
+        {
+            out[ch][i << 1] = direct[ch];
+            out[ch][(i << 1) + 1] = delayed[ch];
+        }
+    }
+
+    for (size_t ch = 0; ch < numChannels; ++ch)
+        for (int k = 0; k < numSections; ++k)
+        {
+            auto s = v[ch][(size_t)k];
+            juce::dsp::util::snapToZero(s);
+            states[ch][(size_t)k] = s;
+        }
+}
+
+template <size_t numChannels>
+void downsampleChains(const float* coefficients, int numSections, int directSections,
+                      std::vector<float>* states, float* delays, float* const* buffer, float* const* out,
+                      size_t numSamples) noexcept
+{
+    const int delayedSections = numSections - directSections;
+    std::array<std::array<float, maxSections>, numChannels> v{};
+    float delay[numChannels];
+    for (size_t ch = 0; ch < numChannels; ++ch)
+    {
+        std::copy(states[ch].begin(), states[ch].end(), v[ch].begin());
+        delay[ch] = delays[ch];
+    }
+
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        float direct[numChannels], delayed[numChannels];
+        for (size_t ch = 0; ch < numChannels; ++ch)
+        {
+            direct[ch] = buffer[ch][i << 1];
+            delayed[ch] = buffer[ch][(i << 1) + 1];
+        }
+
+        for (int k = 0; k < directSections; ++k)
+        {
+            const float a = coefficients[k];
+            for (size_t ch = 0; ch < numChannels; ++ch)
+            {
+                auto& s = v[ch][(size_t)k];
+                const float o = a * direct[ch] + s;
+                s = direct[ch] - a * o;
+                direct[ch] = o;
+            }
+            if (k < delayedSections)
+            {
+                const int m = directSections + k;
+                const float b = coefficients[m];
+                for (size_t ch = 0; ch < numChannels; ++ch)
+                {
+                    auto& s = v[ch][(size_t)m];
+                    const float o = b * delayed[ch] + s;
+                    s = delayed[ch] - b * o;
+                    delayed[ch] = o;
+                }
+            }
+        }
+
+        for (size_t ch = 0; ch < numChannels; ++ch)
+        {
+            out[ch][i] = (delay[ch] + direct[ch]) * 0.5f;
+            delay[ch] = delayed[ch];
+        }
+    }
+
+    for (size_t ch = 0; ch < numChannels; ++ch)
+    {
+        delays[ch] = delay[ch];
+        for (int k = 0; k < numSections; ++k)
+        {
+            auto s = v[ch][(size_t)k];
+            juce::dsp::util::snapToZero(s);
+            states[ch][(size_t)k] = s;
+        }
+    }
+}
+} // namespace
+
+PolyphaseOversampler::PolyphaseOversampler(int numChannels, int numStages, int maxBlock)
+    : channels(juce::jlimit(1, 2, numChannels))
+{
+    // The framework's maximum-quality settings per stage: the first stage steepest, later ones gentler.
+    int length = juce::jmax(1, maxBlock);
+    for (int n = 0; n < numStages; ++n)
+    {
+        Stage stage;
+        stage.up = makePath(0.10f * (n == 0 ? 0.5f : 1.0f), -90.0f + 10.0f * (float)n);
+        stage.down = makePath(0.12f * (n == 0 ? 0.5f : 1.0f), -75.0f + 10.0f * (float)n);
+        length *= 2;
+        stage.buffer.setSize(channels, length);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            stage.upState[ch].assign(stage.up.coefficients.size(), 0.0f);
+            stage.downState[ch].assign(stage.down.coefficients.size(), 0.0f);
+        }
+        stages.push_back(std::move(stage));
+    }
+
+    const juce::dsp::Oversampling<float> reference((size_t)channels, (size_t)numStages,
+                                                   juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                                                   true, false);
+    latency = reference.getLatencyInSamples();
+}
+
+PolyphaseOversampler::Path PolyphaseOversampler::makePath(float transitionWidth, float stopbandDb)
+{
+    auto structure = juce::dsp::FilterDesign<float>::designIIRLowpassHalfBandPolyphaseAllpassMethod(
+        transitionWidth, stopbandDb);
+    Path path;
+    for (int i = 0; i < structure.directPath.size(); ++i)
+        path.coefficients.push_back(structure.directPath.getObjectPointer(i)->coefficients[0]);
+    for (int i = 1; i < structure.delayedPath.size(); ++i)
+        path.coefficients.push_back(structure.delayedPath.getObjectPointer(i)->coefficients[0]);
+    const int total = (int)path.coefficients.size();
+    path.directSections = total - total / 2; // the split the framework's stage uses
+    jassert(total <= maxSections);
+    return path;
+}
+
+void PolyphaseOversampler::reset() noexcept
+{
+    for (auto& stage : stages)
+    {
+        stage.buffer.clear();
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            std::fill(stage.upState[ch].begin(), stage.upState[ch].end(), 0.0f);
+            std::fill(stage.downState[ch].begin(), stage.downState[ch].end(), 0.0f);
+            stage.delay[ch] = 0.0f;
+        }
+    }
+}
+
+void PolyphaseOversampler::upsample(Stage& stage, const float* const* in, int numChannels,
+                                    size_t numSamples) noexcept
+{
+    const auto& p = stage.up;
+    const int sections = (int)p.coefficients.size();
+    auto* const* out = stage.buffer.getArrayOfWritePointers();
+    if (numChannels >= 2)
+        upsampleChains<2>(p.coefficients.data(), sections, p.directSections, stage.upState, in, out,
+                          numSamples);
+    else
+        upsampleChains<1>(p.coefficients.data(), sections, p.directSections, stage.upState, in, out,
+                          numSamples);
+}
+
+void PolyphaseOversampler::downsample(Stage& stage, float* const* out, int numChannels,
+                                      size_t numSamples) noexcept
+{
+    const auto& p = stage.down;
+    const int sections = (int)p.coefficients.size();
+    auto* const* buffer = stage.buffer.getArrayOfWritePointers();
+    if (numChannels >= 2)
+        downsampleChains<2>(p.coefficients.data(), sections, p.directSections, stage.downState, stage.delay,
+                            buffer, out, numSamples);
+    else
+        downsampleChains<1>(p.coefficients.data(), sections, p.directSections, stage.downState, stage.delay,
+                            buffer, out, numSamples);
+}
+
+juce::dsp::AudioBlock<float>
+PolyphaseOversampler::processSamplesUp(const juce::dsp::AudioBlock<const float>& input) noexcept
+{
+    const int numChannels = juce::jmin(channels, (int)input.getNumChannels());
+    const float* in[2] = {input.getChannelPointer(0), numChannels > 1 ? input.getChannelPointer(1) : nullptr};
+    size_t numSamples = input.getNumSamples();
+
+    for (auto& stage : stages)
+    {
+        upsample(stage, in, numChannels, numSamples);
+        numSamples *= 2;
+        in[0] = stage.buffer.getReadPointer(0);
+        in[1] = numChannels > 1 ? stage.buffer.getReadPointer(1) : nullptr;
+    }
+    return juce::dsp::AudioBlock<float>(stages.back().buffer)
+        .getSubsetChannelBlock(0, (size_t)numChannels)
+        .getSubBlock(0, numSamples);
+}
+
+void PolyphaseOversampler::processSamplesDown(juce::dsp::AudioBlock<float>& output) noexcept
+{
+    const int numChannels = juce::jmin(channels, (int)output.getNumChannels());
+    size_t numSamples = output.getNumSamples() << (stages.size() - 1);
+
+    // Each stage reads its own buffer and writes the stage below's, the last one the output.
+    for (size_t n = stages.size(); n-- > 1;)
+    {
+        auto* const* below = stages[n - 1].buffer.getArrayOfWritePointers();
+        downsample(stages[n], below, numChannels, numSamples);
+        numSamples /= 2;
+    }
+    float* out[2] = {output.getChannelPointer(0), numChannels > 1 ? output.getChannelPointer(1) : nullptr};
+    downsample(stages.front(), out, numChannels, numSamples);
+}
+
+} // namespace varnock
