@@ -9,13 +9,60 @@ namespace
 // More allpass sections than any of the designs below needs; the chains keep their states in registers.
 constexpr int maxSections = 32;
 
+template <size_t numChannels> using ChainStates = std::array<std::array<float, maxSections>, numChannels>;
+
+// One sample through both polyphase paths of every channel: the same section updates, in the same order
+// within each chain, as the framework's stage.
+template <size_t numChannels>
+inline void runSections(const float* coefficients, int directSections, int delayedSections,
+                        ChainStates<numChannels>& v, float (&direct)[numChannels],
+                        float (&delayed)[numChannels]) noexcept
+{
+    for (int k = 0; k < directSections; ++k)
+    {
+        const float a = coefficients[k];
+        for (size_t ch = 0; ch < numChannels; ++ch)
+        {
+            auto& s = v[ch][(size_t)k];
+            const float o = a * direct[ch] + s;
+            s = direct[ch] - a * o;
+            direct[ch] = o;
+        }
+        if (k < delayedSections)
+        {
+            const int m = directSections + k;
+            const float b = coefficients[m];
+            for (size_t ch = 0; ch < numChannels; ++ch)
+            {
+                auto& s = v[ch][(size_t)m];
+                const float o = b * delayed[ch] + s;
+                s = delayed[ch] - b * o;
+                delayed[ch] = o;
+            }
+        }
+    }
+}
+
+// The states go back with tiny values snapped to zero, as the framework does after every pass.
+template <size_t numChannels>
+void storeSnapped(const ChainStates<numChannels>& v, std::vector<float>* states, int numSections) noexcept
+{
+    for (size_t ch = 0; ch < numChannels; ++ch)
+        for (int k = 0; k < numSections; ++k)
+        {
+            auto value = v[ch][(size_t)k];
+            juce::dsp::util::snapToZero(value);
+            states[ch][(size_t)k] = value;
+        }
+}
+
 template <size_t numChannels>
 void upsampleChains(const float* coefficients, int numSections, int directSections,
                     std::vector<float>* states, const float* const* in, float* const* out,
                     size_t numSamples) noexcept
 {
     const int delayedSections = numSections - directSections;
-    std::array<std::array<float, maxSections>, numChannels> v{};
+    ChainStates<numChannels> v{};
     for (size_t ch = 0; ch < numChannels; ++ch)
         std::copy(states[ch].begin(), states[ch].end(), v[ch].begin());
 
@@ -25,30 +72,7 @@ void upsampleChains(const float* coefficients, int numSections, int directSectio
         for (size_t ch = 0; ch < numChannels; ++ch)
             direct[ch] = delayed[ch] = in[ch][i];
 
-        // The same section updates, in the same order within each chain, as the framework's stage.
-        for (int k = 0; k < directSections; ++k)
-        {
-            const float a = coefficients[k];
-            for (size_t ch = 0; ch < numChannels; ++ch)
-            {
-                auto& s = v[ch][(size_t)k];
-                const float o = a * direct[ch] + s;
-                s = direct[ch] - a * o;
-                direct[ch] = o;
-            }
-            if (k < delayedSections)
-            {
-                const int m = directSections + k;
-                const float b = coefficients[m];
-                for (size_t ch = 0; ch < numChannels; ++ch)
-                {
-                    auto& s = v[ch][(size_t)m];
-                    const float o = b * delayed[ch] + s;
-                    s = delayed[ch] - b * o;
-                    delayed[ch] = o;
-                }
-            }
-        }
+        runSections<numChannels>(coefficients, directSections, delayedSections, v, direct, delayed);
 
         for (size_t ch = 0; ch < numChannels; ++ch)
         {
@@ -57,13 +81,7 @@ void upsampleChains(const float* coefficients, int numSections, int directSectio
         }
     }
 
-    for (size_t ch = 0; ch < numChannels; ++ch)
-        for (int k = 0; k < numSections; ++k)
-        {
-            auto s = v[ch][(size_t)k];
-            juce::dsp::util::snapToZero(s);
-            states[ch][(size_t)k] = s;
-        }
+    storeSnapped<numChannels>(v, states, numSections);
 }
 
 template <size_t numChannels>
@@ -72,7 +90,7 @@ void downsampleChains(const float* coefficients, int numSections, int directSect
                       size_t numSamples) noexcept
 {
     const int delayedSections = numSections - directSections;
-    std::array<std::array<float, maxSections>, numChannels> v{};
+    ChainStates<numChannels> v{};
     float delay[numChannels];
     for (size_t ch = 0; ch < numChannels; ++ch)
     {
@@ -89,29 +107,7 @@ void downsampleChains(const float* coefficients, int numSections, int directSect
             delayed[ch] = buffer[ch][(i << 1) + 1];
         }
 
-        for (int k = 0; k < directSections; ++k)
-        {
-            const float a = coefficients[k];
-            for (size_t ch = 0; ch < numChannels; ++ch)
-            {
-                auto& s = v[ch][(size_t)k];
-                const float o = a * direct[ch] + s;
-                s = direct[ch] - a * o;
-                direct[ch] = o;
-            }
-            if (k < delayedSections)
-            {
-                const int m = directSections + k;
-                const float b = coefficients[m];
-                for (size_t ch = 0; ch < numChannels; ++ch)
-                {
-                    auto& s = v[ch][(size_t)m];
-                    const float o = b * delayed[ch] + s;
-                    s = delayed[ch] - b * o;
-                    delayed[ch] = o;
-                }
-            }
-        }
+        runSections<numChannels>(coefficients, directSections, delayedSections, v, direct, delayed);
 
         for (size_t ch = 0; ch < numChannels; ++ch)
         {
@@ -121,15 +117,8 @@ void downsampleChains(const float* coefficients, int numSections, int directSect
     }
 
     for (size_t ch = 0; ch < numChannels; ++ch)
-    {
         delays[ch] = delay[ch];
-        for (int k = 0; k < numSections; ++k)
-        {
-            auto s = v[ch][(size_t)k];
-            juce::dsp::util::snapToZero(s);
-            states[ch][(size_t)k] = s;
-        }
-    }
+    storeSnapped<numChannels>(v, states, numSections);
 }
 } // namespace
 
