@@ -34,17 +34,21 @@ inline float atan(float v) noexcept
     return std::copysign(offset + p, v);
 }
 
-// Hyperbolic tangent: a minimax polynomial for |x| < 0.625, the library function beyond.
+// tanh(x) / x - 1 as a function of s = x * x, for |x| < 0.625: the minimax polynomial of the tanh below.
+inline float tanhOverXMinusOne(float s) noexcept
+{
+    return ((((-5.70498872745e-3f * s + 2.06390887954e-2f) * s - 5.37397155531e-2f) * s + 1.33314422036e-1f) *
+                s -
+            3.33332819422e-1f) *
+           s;
+}
+
+// Hyperbolic tangent: the polynomial for |x| < 0.625, the library function beyond.
 inline float tanh(float x) noexcept
 {
     if (!(std::fabs(x) < 0.625f))
         return std::tanh(x);
-    const float s = x * x;
-    return ((((-5.70498872745e-3f * s + 2.06390887954e-2f) * s - 5.37397155531e-2f) * s + 1.33314422036e-1f) *
-                s -
-            3.33332819422e-1f) *
-               s * x +
-           x;
+    return x + x * tanhOverXMinusOne(x * x);
 }
 
 // e^x for -87 <= x <= 88 (arguments outside are clamped): Cody-Waite reduction by ln 2 and a minimax

@@ -236,8 +236,9 @@ public:
             T target = T(0);
             if (detector > quietBelow)
             {
-                const T levelDb =
-                    s.floorGain > detector ? s.floorDb : T(8.685889638065035) * varnock::fastmath::log(detector);
+                const T levelDb = s.floorGain > detector
+                                      ? s.floorDb
+                                      : T(8.685889638065035) * varnock::fastmath::log(detector);
                 target = levelDb > threshold ? (levelDb - threshold) * slope : T(0);
             }
 
@@ -249,7 +250,7 @@ public:
                 if (s.saturation > T(0))
                 {
                     s.envelopeDb = envelope;
-                    saturate<true>(s, l, r);
+                    saturateInline(s, l, r);
                 }
                 const T reduction = varnock::fastmath::exp(envelope * T(-0.11512925464970229));
                 l *= reduction;
@@ -304,6 +305,32 @@ private:
         const T invMean = T(1) / mean;
         left = left * (T(1) - b) + scale * tanh(k * left * invMean);
         right = right * (T(1) - b) + scale * tanh(k * right * invMean);
+    }
+
+    // The block path's form of the same blend. With x = k v / mean the tanh-shaped copy scale tanh(x) is
+    // b v tanh(x) / x, and for the small x met here (|x| <= 2k <= 0.1) tanh(x) / x = 1 + x^2 Q(x^2), so the
+    // blend v (1 - b) + scale tanh(x) is v + b v x^2 Q(x^2): one division per sample instead of two.
+    static void saturateInline(const State& s, T& left, T& right) noexcept
+    {
+        const T mean = (std::abs(left) + std::abs(right)) * T(0.5);
+        if (!(mean > T(1e-10)))
+            return;
+
+        const T a = s.saturation * std::min(T(1), s.envelopeDb * T(1.0 / 12.0));
+        const T b = std::sqrt(std::max(T(0), a));
+        const T k = varnock::fastmath::tanh(a * b * T(0.05));
+        if (!(std::abs(k) > T(1e-10)))
+            return;
+
+        const T kOverMean = k / mean;
+        const T xl = kOverMean * left, xr = kOverMean * right;
+        if (!(std::abs(xl) < T(0.625) && std::abs(xr) < T(0.625)))
+        {
+            saturate<true>(s, left, right); // outside the polynomial's range (never with these settings)
+            return;
+        }
+        left += b * left * varnock::fastmath::tanhOverXMinusOne(xl * xl);
+        right += b * right * varnock::fastmath::tanhOverXMinusOne(xr * xr);
     }
 
     std::unique_ptr<State> state;
