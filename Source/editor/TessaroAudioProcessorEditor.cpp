@@ -156,6 +156,7 @@ TessaroAudioProcessorEditor::~TessaroAudioProcessorEditor()
     topBarMeter.stopTimer();
     needleStrip.stopTimer();
     presetSelector->stopTimer();
+    presetSelector->heartCallback = nullptr;
     juce::Desktop::getInstance().getAnimator().cancelAnimation(&valuePopup, false);
     if (aboutDialog != nullptr)
         aboutDialog->onClose = nullptr;
@@ -231,9 +232,15 @@ void TessaroAudioProcessorEditor::setUpNeedle()
 void TessaroAudioProcessorEditor::setUpPresetControls()
 {
     presetSelector = std::make_unique<ModernPresetSelectorWrapper>(*audioProcessor.presetManager);
+    presetSelector->getNameBox().overlayParent = this;
+    presetSelector->heartCallback = [this] { updateHeartButton(); };
     addAndMakeVisible(*presetSelector);
 
     addAndMakeVisible(heartButton);
+    heartButton.onClick = [this] { toggleFavorite(); };
+    prevButton.onClick = [this] { stepPreset(false); };
+    nextButton.onClick = [this] { stepPreset(true); };
+    updateHeartButton();
 
     prevButton.setLookAndFeel(&presetNavButtonLookAndFeel);
     nextButton.setLookAndFeel(&presetNavButtonLookAndFeel);
@@ -241,6 +248,37 @@ void TessaroAudioProcessorEditor::setUpPresetControls()
     deleteButton.setLookAndFeel(&largeButtonLookAndFeel);
     for (auto* b : {&prevButton, &nextButton, &saveButton, &deleteButton})
         addAndMakeVisible(*b);
+}
+
+void TessaroAudioProcessorEditor::stepPreset(bool forward)
+{
+    refreshUndoBaseline();
+    {
+        // The load moves every control; only the whole step is one undo step.
+        const juce::ScopedValueSetter<bool> duringLoad(restoring, true);
+        if (forward)
+            presetSelector->loadNextPreset();
+        else
+            presetSelector->loadPreviousPreset();
+        updateFilterValueLabels();
+    }
+    saveUndoState();
+    updateHeartButton();
+}
+
+void TessaroAudioProcessorEditor::toggleFavorite()
+{
+    presetSelector->toggleCurrentFavorite();
+    updateHeartButton();
+}
+
+void TessaroAudioProcessorEditor::updateHeartButton()
+{
+    const bool favorite = presetSelector->isCurrentFavorite();
+    if (favorite == heartButton.isFavorite)
+        return;
+    heartButton.isFavorite = favorite;
+    heartButton.repaint();
 }
 
 void TessaroAudioProcessorEditor::setUpCompareButtons()

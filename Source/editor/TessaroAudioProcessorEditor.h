@@ -73,6 +73,11 @@ public:
     const varnock::UndoHistory& undoHistory() const noexcept { return history; }
     varnock::CompareSlots::Slot liveCompareSlot() const noexcept { return compare.liveSlot(); }
 
+    // The heart follows the current preset: filled while it is a favourite.
+    void updateHeartButton();
+    bool isHeartFilled() const noexcept { return heartButton.isFavorite; }
+    ModernPresetSelectorWrapper& getPresetSelector() noexcept { return *presetSelector; }
+
     // The logo's action: the About dialog over the dimmed window.
     void openAboutDialog();
     AboutDialog* getAboutDialog() const noexcept { return aboutDialog.get(); }
@@ -134,6 +139,9 @@ private:
     void updateHistoryButtons();
     juce::String defaultStatusText() const;
 
+    // PREV and NEXT: the load is one undo step.
+    void stepPreset(bool forward);
+    void toggleFavorite();
     void flipPower();
     void selectType(int typeIndex);
     std::array<juce::Slider*, 8> knobsInLayoutOrder() const noexcept;
