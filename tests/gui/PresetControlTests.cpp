@@ -194,3 +194,133 @@ TEST_F(PresetControls, ASelectionByPositionLoadsThatPresetWithoutAnUndoStep)
     }
     EXPECT_EQ(undoCount(*editor), 0u);
 }
+
+namespace
+{
+// The Save and Delete questions, answered through their own buttons and text field.
+class PresetDialogs : public PresetControls
+{
+protected:
+    juce::AlertWindow& openDialog(TessaroAudioProcessorEditor& e, SyntheticMouse& mouse, const juce::String& button)
+    {
+        auto* opener = textButton(e, button);
+        EXPECT_NE(opener, nullptr);
+        mouse.click(centreOf(e, *opener));
+        pump(20);
+        auto* dialog = e.getPresetDialog();
+        EXPECT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isShowing());
+        EXPECT_EQ(dialog->getParentComponent(), &e) << "a child of the window, drawn at its scale";
+        EXPECT_TRUE(dynamic_cast<DarkAlertLookAndFeel*>(&dialog->getLookAndFeel()) != nullptr);
+        return *dialog;
+    }
+
+    void answer(TessaroAudioProcessorEditor& e, SyntheticMouse& mouse, juce::AlertWindow& dialog,
+                const juce::String& buttonText)
+    {
+        auto* button = textButton(dialog, buttonText);
+        ASSERT_NE(button, nullptr) << buttonText;
+        mouse.click(centreOf(e, *button));
+        pump(50); // the answer comes through the message loop
+    }
+};
+} // namespace
+
+TEST_F(PresetDialogs, SaveAsksForANameAndSavesIntoTheUserFolder)
+{
+    writeTree();
+    ASSERT_TRUE(processor->presetManager->loadPreset(root().getChildFile("Bass/Deep.rcp")));
+    varnock::setPlainValue(*processor->parameters, "knob8", -3.0f);
+
+    struct Case
+    {
+        const char* typed; // nullptr: the offered name as it stands
+        const char* button;
+        const char* expectedFile; // nullptr: nothing saved
+        const char* expectedName;
+    };
+    const Case cases[] = {
+        {"Fresh", "Cancel", nullptr, "Deep"},
+        {"", "Save", nullptr, "Deep"},
+        {"Fresh", "Save", "User/Fresh.rcp", "Fresh"},
+        {"Mine", "Save", "User/Mine.rcp", "Mine"}, // replaces, without a question
+        {nullptr, "Save", "User/Mine.rcp", "Mine"},
+        {"a/b", "Save", "User/ab.rcp", "ab"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.typed == nullptr ? "(offered)" : c.typed) + " " + c.button);
+        auto editor = openOnDesktop();
+        SyntheticMouse mouse(*editor);
+        const auto nameBefore = processor->presetManager->getCurrentPresetName();
+        const auto filesBefore = root().findChildFiles(juce::File::findFiles, true, "*.rcp").size();
+
+        auto& dialog = openDialog(*editor, mouse, "+");
+        EXPECT_EQ(dialog.getName(), "Save Preset");
+        ASSERT_NE(dialog.getTextEditor("name"), nullptr);
+        EXPECT_EQ(dialog.getTextEditorContents("name"), nameBefore) << "the current name is offered";
+        if (c.typed != nullptr)
+            dialog.getTextEditor("name")->setText(c.typed);
+        answer(*editor, mouse, dialog, c.button);
+
+        EXPECT_EQ(editor->getPresetDialog(), nullptr) << "closed after the answer";
+        EXPECT_EQ(processor->presetManager->getCurrentPresetName(), c.expectedName);
+        if (c.expectedFile == nullptr)
+        {
+            EXPECT_EQ(root().findChildFiles(juce::File::findFiles, true, "*.rcp").size(), filesBefore);
+            continue;
+        }
+        const auto saved = root().getChildFile(c.expectedFile);
+        EXPECT_TRUE(saved.existsAsFile());
+        EXPECT_EQ(nameBox(*editor).getDisplayText(), c.expectedName) << "shown at once";
+        EXPECT_TRUE(nameBox(*editor).getCategories()[2].presetNames.contains(c.expectedName))
+            << "listed under User at once";
+        // What was saved are the settings of the moment.
+        varnock::setPlainValue(*processor->parameters, "knob8", 9.0f);
+        ASSERT_TRUE(processor->presetManager->loadPreset(saved));
+        EXPECT_EQ(plain(varnock::pOutput), -3.0f);
+    }
+    EXPECT_TRUE(root().getChildFile("Bass/Deep.rcp").existsAsFile()) << "the factory file stays";
+}
+
+TEST_F(PresetDialogs, DeleteAsksBeforeRemovingTheCurrentPresetsFile)
+{
+    writeTree();
+    const auto round = root().getChildFile("Bass/Round.rcp");
+    ASSERT_TRUE(processor->presetManager->loadPreset(round));
+
+    auto editor = openOnDesktop();
+    SyntheticMouse mouse(*editor);
+    const auto minus = juce::String::charToString((juce::juce_wchar)0x2212);
+
+    auto& asked = openDialog(*editor, mouse, minus);
+    EXPECT_EQ(asked.getName(), "Delete Preset");
+    answer(*editor, mouse, asked, "Cancel");
+    EXPECT_TRUE(round.existsAsFile());
+    EXPECT_EQ(nameBox(*editor).getDisplayText(), "Round");
+
+    answer(*editor, mouse, openDialog(*editor, mouse, minus), "Delete");
+    EXPECT_FALSE(round.existsAsFile());
+    EXPECT_EQ(plain(varnock::pOutput), 5.0f) << "the settings stay";
+    EXPECT_EQ(nameBox(*editor).getDisplayText(), "Init") << "shown at once";
+    EXPECT_FALSE(nameBox(*editor).getCategories()[3].presetNames.contains("Round"));
+
+    // With no current name there is nothing to ask.
+    mouse.click(centreOf(*editor, *textButton(*editor, minus)));
+    pump(20);
+    EXPECT_EQ(editor->getPresetDialog(), nullptr);
+}
+
+TEST_F(PresetDialogs, ClosingTheWindowWithADialogOpenAnswersNothing)
+{
+    writeTree();
+    auto editor = openOnDesktop();
+    SyntheticMouse mouse(*editor);
+    auto& dialog = openDialog(*editor, mouse, "+");
+    dialog.getTextEditor("name")->setText("Late");
+    editor.reset();
+    pump(100);
+    EXPECT_FALSE(root().getChildFile("User/Late.rcp").exists());
+    EXPECT_FALSE(processor->presetManager->onPresetsChanged) << "no hook left behind";
+    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
