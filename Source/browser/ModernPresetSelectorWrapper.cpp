@@ -7,6 +7,7 @@ ModernPresetSelectorWrapper::ModernPresetSelectorWrapper(ProcessorPresetManager&
 {
     addAndMakeVisible(nameBox);
     nameBox.onPresetSelected = [this](int index) { selectPresetByIndex(index); };
+    nameBox.onMenuCreated = [this] { setupHeartClickHandler(); };
     refresh();
     startTimer(500);
 }
@@ -89,4 +90,28 @@ bool ModernPresetSelectorWrapper::toggleCurrentFavorite()
 bool ModernPresetSelectorWrapper::isCurrentFavorite() const
 {
     return navigator.isCurrentFavorite();
+}
+
+void ModernPresetSelectorWrapper::setupHeartClickHandler()
+{
+    auto* menu = nameBox.getMenu();
+    if (menu == nullptr || manager->favorites == nullptr)
+        return;
+    menu->favorites = manager->favorites.get();
+    menu->getSubMenu().favorites = manager->favorites.get();
+    menu->getSubMenu().onHeartClicked = [this](const juce::File& file)
+    {
+        manager->favorites->toggleFavorite(file);
+        auto* m = nameBox.getMenu();
+        if (m == nullptr || m->getExpandedIndex() < 0)
+            return;
+        // The open list is rebuilt with its new hearts; the Favorites category may come or go.
+        const int open = m->getExpandedIndex();
+        auto scan = navigator.scan();
+        m->setCategories(std::move(scan.catalogue), scan.currentIndex);
+        if (juce::isPositiveAndBelow(open, (int)m->getCategories().size()))
+            m->showSubMenu(open);
+        if (onFavoritesChanged)
+            onFavoritesChanged();
+    };
 }

@@ -46,7 +46,13 @@ public:
     // The editor's heart update, run when the timer sees a new name.
     std::function<void()> heartCallback;
 
+    // Run after a heart in the browser changed a favourite (the editor's heart may be that preset).
+    std::function<void()> onFavoritesChanged;
+
 private:
+    // Hearts in the browser toggle favourites; installed when the browser is first built.
+    void setupHeartClickHandler();
+
     ModernPresetSelector nameBox;
     ProcessorPresetManager* manager;
     PresetNavigator navigator;

@@ -157,6 +157,8 @@ TessaroAudioProcessorEditor::~TessaroAudioProcessorEditor()
     needleStrip.stopTimer();
     presetSelector->stopTimer();
     presetSelector->heartCallback = nullptr;
+    presetSelector->onFavoritesChanged = nullptr;
+    presetSelector->getNameBox().hideMenu();
     // The processor outlives the window: nothing of ours may stay behind in its preset manager, and an
     // open question goes without an answer.
     audioProcessor.presetManager->onPresetsChanged = nullptr;
@@ -238,6 +240,7 @@ void TessaroAudioProcessorEditor::setUpPresetControls()
     presetSelector = std::make_unique<ModernPresetSelectorWrapper>(*audioProcessor.presetManager);
     presetSelector->getNameBox().overlayParent = this;
     presetSelector->heartCallback = [this] { updateHeartButton(); };
+    presetSelector->onFavoritesChanged = [this] { updateHeartButton(); };
     addAndMakeVisible(*presetSelector);
 
     addAndMakeVisible(heartButton);

@@ -324,3 +324,211 @@ TEST_F(PresetDialogs, ClosingTheWindowWithADialogOpenAnswersNothing)
     EXPECT_FALSE(processor->presetManager->onPresetsChanged) << "no hook left behind";
     EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
+
+namespace
+{
+// The browser, opened by a press on the name box and driven like a user would.
+class PresetBrowser : public PresetControls
+{
+protected:
+    std::unique_ptr<TessaroAudioProcessorEditor> editor;
+    std::unique_ptr<SyntheticMouse> mouse;
+
+    void openWindow()
+    {
+        editor = openOnDesktop();
+        mouse = std::make_unique<SyntheticMouse>(*editor);
+    }
+
+    ModernPresetMenu& openBrowser()
+    {
+        mouse->click(centreOf(*editor, nameBox(*editor)));
+        pump(60);
+        auto* menu = nameBox(*editor).getMenu();
+        EXPECT_NE(menu, nullptr);
+        EXPECT_TRUE(nameBox(*editor).isMenuShowing());
+        return *menu;
+    }
+
+    juce::Point<float> at(juce::Component& list, juce::Rectangle<int> area)
+    {
+        return editor->getLocalArea(&list, area).toFloat().getCentre();
+    }
+    juce::Point<float> categoryRow(ModernPresetMenu& m, int row) { return at(m, m.rowBounds(row)); }
+    juce::Point<float> presetRow(PresetSubMenu& s, int row)
+    {
+        // Left of the heart and the badge: the name.
+        return at(s, s.rowBounds(row).withWidth(120));
+    }
+
+    void key(juce::Component& target, int code)
+    {
+        target.keyPressed(juce::KeyPress(code));
+        pump(30);
+    }
+};
+} // namespace
+
+TEST_F(PresetBrowser, OpensDimmedBelowTheNameBoxWithTheCurrentCategoryOpen)
+{
+    writeTree();
+    ASSERT_TRUE(processor->presetManager->loadPreset(root().getChildFile("Bass/Round.rcp")));
+    openWindow();
+    pump(600);
+    auto& menu = openBrowser();
+
+    auto* overlay = nameBox(*editor).getOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->getBounds(), editor->getLocalBounds());
+    EXPECT_EQ(menu.getParentComponent(), editor.get()) << "inside the window, at its scale";
+    const auto boxArea = editor->getLocalArea(&nameBox(*editor), nameBox(*editor).getLocalBounds());
+    const auto menuArea = editor->getLocalArea(&menu, menu.getLocalBounds());
+    EXPECT_EQ(menuArea.getX(), boxArea.getX());
+    EXPECT_NEAR(menuArea.getY(), boxArea.getBottom() + 5 * editor->scale(), 2);
+    EXPECT_EQ(menu.getHeight(), 2 * 7 + 36 + 5 * 38);
+
+    // Auto-expansion: Bass selected, its list beside it with Round current and keyboard-selected.
+    EXPECT_EQ(menu.getSelectedIndex(), 3);
+    EXPECT_EQ(menu.getExpandedIndex(), 3);
+    auto& sub = menu.getSubMenu();
+    ASSERT_TRUE(sub.isShowing());
+    ASSERT_EQ(sub.getItems().size(), 2);
+    EXPECT_TRUE(sub.getItems()[1].isCurrent);
+    EXPECT_EQ(sub.getSelectedIndex(), 1);
+    const auto subArea = editor->getLocalArea(&sub, sub.getLocalBounds());
+    EXPECT_NEAR(subArea.getX(), menuArea.getRight() + 5 * editor->scale(), 2);
+    EXPECT_NEAR(subArea.getY() + 7 * editor->scale(),
+                editor->getLocalArea(&menu, menu.rowBounds(3)).getY(), 2) << "first row beside its category";
+}
+
+TEST_F(PresetBrowser, ClosesOnOverlayNameBoxHeaderEscapeAndAChoice)
+{
+    writeTree();
+    openWindow();
+    struct Case
+    {
+        const char* how;
+        std::function<void(ModernPresetMenu&)> close;
+        const char* expectedPreset;
+    };
+    const Case cases[] = {
+        {"overlay", [this](ModernPresetMenu&)
+         { mouse->click({(float)editor->getWidth() * 0.95f, (float)editor->getHeight() * 0.9f}); }, "Default"},
+        {"name box", [this](ModernPresetMenu&)
+         { mouse->click(centreOf(*editor, nameBox(*editor))); }, "Default"},
+        {"header", [this](ModernPresetMenu& m)
+         { mouse->click(at(m, {0, 0, 200, 36})); }, "Default"},
+        {"escape", [this](ModernPresetMenu& m) { key(m, juce::KeyPress::escapeKey); }, "Default"},
+        {"escape in presets", [this](ModernPresetMenu& m)
+         {
+             mouse->click(categoryRow(m, 4));
+             key(m.getSubMenu(), juce::KeyPress::escapeKey);
+         }, "Default"},
+        {"choice", [this](ModernPresetMenu& m)
+         {
+             mouse->click(categoryRow(m, 3));
+             pump(30);
+             mouse->click(presetRow(m.getSubMenu(), 0));
+         }, "Deep"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        auto& menu = openBrowser();
+        c.close(menu);
+        pump(60);
+        EXPECT_FALSE(nameBox(*editor).isMenuShowing());
+        EXPECT_EQ(nameBox(*editor).getOverlay(), nullptr);
+        EXPECT_FALSE(menu.getSubMenu().isVisible());
+        EXPECT_EQ(processor->presetManager->getCurrentPresetName(), c.expectedPreset);
+    }
+    EXPECT_EQ(nameBox(*editor).getDisplayText(), "Deep");
+    EXPECT_EQ(undoCount(*editor), 0u) << "a browser choice records no undo step";
+}
+
+TEST_F(PresetBrowser, AHeartTogglesOnlyThatFavouriteAndKeepsTheBrowserOpen)
+{
+    writeTree();
+    openWindow();
+    auto& menu = openBrowser();
+    mouse->click(categoryRow(menu, 3)); // Bass
+    pump(30);
+    auto& sub = menu.getSubMenu();
+    mouse->click(at(sub, sub.heartBox(1)));
+    pump(30);
+
+    auto& favorites = *processor->presetManager->favorites;
+    EXPECT_TRUE(favorites.isFavorite(root().getChildFile("Bass/Round.rcp")));
+    EXPECT_FALSE(favorites.isFavorite(root().getChildFile("Bass/Deep.rcp")));
+    EXPECT_TRUE(nameBox(*editor).isMenuShowing());
+    EXPECT_EQ(processor->presetManager->getCurrentPresetName(), "Default") << "nothing loaded";
+    // Favorites came first, so the same index now names the category before Bass: User.
+    EXPECT_EQ(menu.getCategories().front().name, "Favorites");
+    ASSERT_TRUE(sub.isShowing());
+    EXPECT_EQ(menu.getExpandedIndex(), 3);
+}
+
+TEST_F(PresetBrowser, KeyboardAndWheelMoveThroughLongLists)
+{
+    for (int i = 0; i < 12; ++i)
+        writePreset("Long/P" + juce::String(i).paddedLeft('0', 2) + ".rcp", 1.0f);
+    for (int i = 0; i < 9; ++i)
+        writePreset("Cat" + juce::String(i) + "/A.rcp", 1.0f);
+    setCurrentName("P11");
+    openWindow();
+    auto& menu = openBrowser();
+
+    // 2 root presets? only Default; then Cat0..Cat8 and Long: 11 categories, 350 tall, scrolling.
+    EXPECT_EQ(menu.getHeight(), 350);
+    EXPECT_TRUE(menu.getScrollBar().isVisible());
+    EXPECT_EQ(menu.getSelectedIndex(), 10) << "Long, scrolled into view";
+    EXPECT_GT(menu.getScrollOffset(), 0);
+    auto& sub = menu.getSubMenu();
+    EXPECT_EQ(sub.getHeight(), 300);
+    EXPECT_TRUE(sub.getScrollBar().isVisible());
+    EXPECT_EQ(sub.getSelectedIndex(), 11);
+    EXPECT_EQ(sub.getScrollOffset(), 11 * 32 + 7 + 32 - 300) << "the current preset at the bottom";
+
+    key(sub, juce::KeyPress::upKey);
+    EXPECT_EQ(sub.getSelectedIndex(), 10);
+    key(sub, juce::KeyPress::returnKey);
+    EXPECT_EQ(processor->presetManager->getCurrentPresetName(), "P10");
+    EXPECT_FALSE(nameBox(*editor).isMenuShowing());
+
+    // Wheel: one Linux notch moves about ten pixels, and never past the ends.
+    auto& again = openBrowser();
+    const int before = again.getSubMenu().getScrollOffset();
+    mouse->wheel(presetRow(again.getSubMenu(), 5), 50.0f / 256.0f);
+    EXPECT_EQ(again.getSubMenu().getScrollOffset(), before - 10);
+    const auto nearTop = at(again.getSubMenu(), {20, 20, 100, 20});
+    for (int i = 0; i < 40; ++i)
+    {
+        mouse->wheel(nearTop, 50.0f / 256.0f);
+        pump(2);
+    }
+    EXPECT_EQ(again.getSubMenu().getScrollOffset(), 0);
+
+    // Left goes back to the categories with Long selected; Down stops at the last row.
+    key(again.getSubMenu(), juce::KeyPress::leftKey);
+    EXPECT_FALSE(again.getSubMenu().isVisible());
+    EXPECT_EQ(again.getSelectedIndex(), 10);
+    key(again, juce::KeyPress::downKey);
+    EXPECT_EQ(again.getSelectedIndex(), 10);
+    key(again, juce::KeyPress::upKey);
+    EXPECT_EQ(again.getSelectedIndex(), 9);
+    key(again, juce::KeyPress::rightKey);
+    EXPECT_EQ(again.getExpandedIndex(), 9);
+}
+
+TEST_F(PresetBrowser, ClosingTheWindowWithTheBrowserOpenLeavesNothingBehind)
+{
+    writeTree();
+    setCurrentName("Soft");
+    openWindow();
+    mouse->click(centreOf(*editor, nameBox(*editor)));
+    // The auto-expansion is still queued when the window goes.
+    mouse.reset();
+    editor.reset();
+    pump(100);
+    SUCCEED();
+}
