@@ -105,12 +105,24 @@ void ModernPresetSelectorWrapper::setupHeartClickHandler()
         auto* m = nameBox.getMenu();
         if (m == nullptr || m->getExpandedIndex() < 0)
             return;
-        // The open list is rebuilt with its new hearts; the Favorites category may come or go.
+        // The open list is rebuilt with its new hearts. Favorites may come or go and shift the rows, so
+        // the same category is found again by its name.
         const int open = m->getExpandedIndex();
+        const auto openName = m->getCategories()[(size_t)open].name;
         auto scan = navigator.scan();
         m->setCategories(std::move(scan.catalogue), scan.currentIndex);
-        if (juce::isPositiveAndBelow(open, (int)m->getCategories().size()))
-            m->showSubMenu(open);
+        int reopen = open;
+        for (size_t i = 0; i < m->getCategories().size(); ++i)
+            if (m->getCategories()[i].name == openName)
+            {
+                reopen = (int)i;
+                break;
+            }
+        if (juce::isPositiveAndBelow(reopen, (int)m->getCategories().size()))
+        {
+            m->selectRowAndScroll(reopen);
+            m->showSubMenu(reopen);
+        }
         if (onFavoritesChanged)
             onFavoritesChanged();
     };

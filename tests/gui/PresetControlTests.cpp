@@ -462,10 +462,13 @@ TEST_F(PresetBrowser, AHeartTogglesOnlyThatFavouriteAndKeepsTheBrowserOpen)
     EXPECT_FALSE(favorites.isFavorite(root().getChildFile("Bass/Deep.rcp")));
     EXPECT_TRUE(nameBox(*editor).isMenuShowing());
     EXPECT_EQ(processor->presetManager->getCurrentPresetName(), "Default") << "nothing loaded";
-    // Favorites came first, so the same index now names the category before Bass: User.
+    // Favorites came first and moved Bass one row down; Bass stays open, its hearts redrawn.
     EXPECT_EQ(menu.getCategories().front().name, "Favorites");
     ASSERT_TRUE(sub.isShowing());
-    EXPECT_EQ(menu.getExpandedIndex(), 3);
+    EXPECT_EQ(menu.getExpandedIndex(), 4);
+    ASSERT_EQ(sub.getItems().size(), 2);
+    EXPECT_FALSE(sub.getItems()[0].isFavorite);
+    EXPECT_TRUE(sub.getItems()[1].isFavorite);
 }
 
 TEST_F(PresetBrowser, KeyboardAndWheelMoveThroughLongLists)
@@ -531,4 +534,34 @@ TEST_F(PresetBrowser, ClosingTheWindowWithTheBrowserOpenLeavesNothingBehind)
     editor.reset();
     pump(100);
     SUCCEED();
+}
+
+TEST_F(PresetBrowser, HoverFollowsTheMouseAndTheWindowsHeartFollowsTheCurrentPresetsFavourite)
+{
+    writeTree();
+    ASSERT_TRUE(processor->presetManager->loadPreset(root().getChildFile("Bass/Round.rcp")));
+    openWindow();
+    pump(600);
+    auto& menu = openBrowser();
+    auto& sub = menu.getSubMenu();
+
+    mouse->moveTo(categoryRow(menu, 1));
+    mouse->moveTo(categoryRow(menu, 2));
+    EXPECT_EQ(menu.getHoveredIndex(), 2);
+    EXPECT_EQ(menu.getSelectedIndex(), -1) << "the mouse takes over from the keyboard row";
+    EXPECT_EQ(menu.getExpandedIndex(), 3) << "hovering alone opens nothing";
+
+    mouse->moveTo(presetRow(sub, 0));
+    EXPECT_EQ(sub.getHoveredIndex(), 0);
+    EXPECT_EQ(sub.getSelectedIndex(), -1);
+    mouse->moveTo(at(sub, sub.heartBox(1)));
+    EXPECT_EQ(sub.getHoveredIndex(), 1);
+    EXPECT_EQ(sub.getMouseCursor(), juce::MouseCursor(juce::MouseCursor::PointingHandCursor));
+
+    // The current preset's heart in the browser: the window's heart follows at once.
+    EXPECT_FALSE(editor->isHeartFilled());
+    mouse->click(at(sub, sub.heartBox(1)));
+    pump(30);
+    EXPECT_TRUE(editor->isHeartFilled());
+    EXPECT_TRUE(menu.getSubMenu().getItems()[1].isFavorite);
 }
