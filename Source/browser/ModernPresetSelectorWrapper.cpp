@@ -109,8 +109,9 @@ void ModernPresetSelectorWrapper::setupHeartClickHandler()
         // the same category is found again by its name.
         const int open = m->getExpandedIndex();
         const auto openName = m->getCategories()[(size_t)open].name;
-        auto scan = navigator.scan();
-        m->setCategories(std::move(scan.catalogue), scan.currentIndex);
+        // The box's own catalogue too, so the next opening lists the change.
+        refresh();
+        m->setCategories(nameBox.getCategories(), nameBox.getCurrentIndex());
         int reopen = open;
         for (size_t i = 0; i < m->getCategories().size(); ++i)
             if (m->getCategories()[i].name == openName)

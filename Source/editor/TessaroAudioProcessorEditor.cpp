@@ -676,6 +676,9 @@ void TessaroAudioProcessorEditor::resized()
 
     if (presetDialog != nullptr)
         placePresetDialog();
+    // The browser was placed for the old size; a resize closes it rather than leave it astray.
+    if (presetSelector != nullptr)
+        presetSelector->getNameBox().hideMenu();
 
     // An open About dialog stays centred and the dimming keeps covering the window.
     if (aboutDialog != nullptr && dimmingOverlay != nullptr)

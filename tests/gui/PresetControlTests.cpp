@@ -469,6 +469,18 @@ TEST_F(PresetBrowser, AHeartTogglesOnlyThatFavouriteAndKeepsTheBrowserOpen)
     ASSERT_EQ(sub.getItems().size(), 2);
     EXPECT_FALSE(sub.getItems()[0].isFavorite);
     EXPECT_TRUE(sub.getItems()[1].isFavorite);
+
+    // Closed and opened again: the new favourite is still listed.
+    key(menu, juce::KeyPress::escapeKey);
+    auto& again = openBrowser();
+    ASSERT_FALSE(again.getCategories().empty());
+    EXPECT_EQ(again.getCategories().front().name, "Favorites");
+    EXPECT_EQ(again.getCategories().front().presetNames, juce::StringArray("Round"));
+
+    // A resize of the window closes the browser rather than leave it where the old size put it.
+    editor->setSize(editor->getWidth() + 110, editor->getHeight() + 52);
+    EXPECT_FALSE(nameBox(*editor).isMenuShowing());
+    EXPECT_EQ(nameBox(*editor).getOverlay(), nullptr);
 }
 
 TEST_F(PresetBrowser, KeyboardAndWheelMoveThroughLongLists)
