@@ -577,3 +577,37 @@ TEST_F(PresetBrowser, HoverFollowsTheMouseAndTheWindowsHeartFollowsTheCurrentPre
     EXPECT_TRUE(editor->isHeartFilled());
     EXPECT_TRUE(menu.getSubMenu().getItems()[1].isFavorite);
 }
+
+TEST_F(PresetBrowser, TheCategoryScrollBarScrollsTheRowsAndTheOpenListFollows)
+{
+    for (int i = 0; i < 12; ++i)
+        writePreset("Cat" + juce::String(i).paddedLeft('0', 2) + "/A.rcp", 1.0f);
+    setCurrentName("Default");
+    openWindow();
+    auto& menu = openBrowser();
+    auto& bar = menu.getScrollBar();
+    ASSERT_TRUE(bar.isVisible());
+    EXPECT_EQ(menu.getScrollOffset(), 0);
+
+    mouse->click(categoryRow(menu, 1)); // Cat00
+    pump(30);
+    auto& sub = menu.getSubMenu();
+    const auto subTop = editor->getLocalArea(&sub, sub.getLocalBounds()).getY();
+
+    // Drag the thumb down by a third of the bar.
+    const auto barArea = editor->getLocalArea(&bar, bar.getLocalBounds()).toFloat();
+    const juce::Point<float> thumb{barArea.getCentreX(), barArea.getY() + 10.0f};
+    mouse->drag(thumb, thumb.translated(0.0f, barArea.getHeight() / 3.0f));
+    pump(30);
+    EXPECT_GT(menu.getScrollOffset(), 0);
+    EXPECT_TRUE(nameBox(*editor).isMenuShowing());
+    EXPECT_LT(editor->getLocalArea(&sub, sub.getLocalBounds()).getY(), subTop) << "beside its row still";
+
+    // The wheel takes it back to the top and no further.
+    for (int i = 0; i < 60; ++i)
+    {
+        mouse->wheel(at(menu, {20, 100, 100, 20}), 50.0f / 256.0f);
+        pump(2);
+    }
+    EXPECT_EQ(menu.getScrollOffset(), 0);
+}
