@@ -1,6 +1,7 @@
 // Writes the editor to PNG files at window scales 0.5, 0.75, 1.0 and 1.5, after running loud audio
 // through the processor so the needle and the meter show something; then with CRUST's value popup,
-// with the About dialog open (at the design size and the smallest), and switched off.
+// with the About dialog open (at the design size and the smallest), with the preset browser open, and
+// switched off.
 //
 //   varnock-screenshot <output folder>
 //
@@ -143,6 +144,29 @@ int main(int argc, char** argv)
                 ok = shoot("editor-about-0.50");
             }
             editor->getAboutDialog()->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+        }
+
+        // The preset browser on a small preset tree, the current preset's category open.
+        if (ok)
+        {
+            editor->setSize(1100, 522);
+            auto& manager = *processor.presetManager;
+            for (const auto* path : {"Bass/Deep Sub.rcp", "Bass/Round Low End.rcp", "Bass/Growl.rcp",
+                                     "Drums/Room Smash.rcp", "Drums/Snare Crack.rcp", "Vocals/Warm Lead.rcp",
+                                     "User/My Mix Bus.rcp"})
+            {
+                const auto file = manager.presetRoot.getChildFile(path);
+                file.getParentDirectory().createDirectory();
+                manager.savePresetInternal(file);
+            }
+            manager.favorites->toggleFavorite(manager.presetRoot.getChildFile("Drums/Room Smash.rcp"));
+            manager.loadPreset(manager.presetRoot.getChildFile("Bass/Round Low End.rcp"));
+            manager.favorites->toggleFavorite(manager.presetRoot.getChildFile("Bass/Growl.rcp"));
+            settle(600);
+            editor->getPresetSelector().getNameBox().showMenu();
+            settle(140);
+            ok = shoot("editor-browser");
+            editor->getPresetSelector().getNameBox().hideMenu();
         }
 
         // And switched off, with the overlay that says so.

@@ -1,20 +1,41 @@
 #include "browser/ModernPresetSelectorWrapper.h"
 
 #include "presets/ProcessorPresetManager.h"
-#include "widgets/EditorFonts.h"
 
-ModernPresetSelectorWrapper::ModernPresetSelectorWrapper(ProcessorPresetManager& m) : manager(&m)
+ModernPresetSelectorWrapper::ModernPresetSelectorWrapper(ProcessorPresetManager& m)
+    : manager(&m), navigator(m)
 {
-    lastDisplayName = displayName();
+    addAndMakeVisible(nameBox);
+    nameBox.onPresetSelected = [this](int index) { selectPresetByIndex(index); };
+    nameBox.onMenuCreated = [this] { setupHeartClickHandler(); };
+    refresh();
     startTimer(500);
+}
+
+ModernPresetSelectorWrapper::~ModernPresetSelectorWrapper()
+{
+    stopTimer();
+}
+
+void ModernPresetSelectorWrapper::resized()
+{
+    nameBox.setBounds(getLocalBounds());
 }
 
 juce::String ModernPresetSelectorWrapper::displayName() const
 {
-    auto name = manager->getCurrentPresetName();
-    if (manager->isModified())
-        name << "*";
-    return name.isEmpty() ? juce::String("Init") : name;
+    return navigator.displayName();
+}
+
+void ModernPresetSelectorWrapper::refresh()
+{
+    const auto name = displayName();
+    // What the box shows is what the poll compares with: after PREV or NEXT, a load behind the window
+    // back to the previous name still counts as a change, and the heart follows it.
+    lastDisplayName = name;
+    auto scan = navigator.scan();
+    nameBox.setCategories(std::move(scan.catalogue), scan.currentIndex);
+    nameBox.setDisplayText(varnock::shownName(name));
 }
 
 void ModernPresetSelectorWrapper::timerCallback()
@@ -23,29 +44,87 @@ void ModernPresetSelectorWrapper::timerCallback()
     if (name == lastDisplayName)
         return;
 
-    lastDisplayName = name;
-    repaint();
+    refresh();
     if (heartCallback)
         heartCallback();
 }
 
-void ModernPresetSelectorWrapper::paint(juce::Graphics& g)
+juce::File ModernPresetSelectorWrapper::getCurrentPresetFile() const
 {
-    const auto w = (float)getWidth(), h = (float)getHeight();
-    g.setColour(juce::Colour(0xff1e1e1e));
-    g.fillRect(0.0f, 0.0f, w, h);
+    return navigator.getCurrentPresetFile();
+}
 
-    g.setFont(varnock::makeFont(24.0f));
-    g.setColour(juce::Colour(0xe6ffffff));
-    g.drawText(lastDisplayName, juce::Rectangle<float>(10.0f, 0.0f, std::max(0.0f, w - 45.0f), h),
-               juce::Justification::centredLeft, true);
+int ModernPresetSelectorWrapper::getCurrentPresetIndex() const
+{
+    return navigator.getCurrentPresetIndex();
+}
 
-    // The chevron says the box opens a list.
-    juce::Path chevron;
-    chevron.startNewSubPath(w - 30.0f, h * 0.5f - 3.0f);
-    chevron.lineTo(w - 20.0f, h * 0.5f + 3.0f);
-    chevron.lineTo(w - 10.0f, h * 0.5f - 3.0f);
-    g.setColour(juce::Colour(0xb2ffffff));
-    g.strokePath(chevron,
-                 juce::PathStrokeType(2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+void ModernPresetSelectorWrapper::selectPresetByIndex(int index)
+{
+    navigator.selectIndex(index);
+    refresh();
+}
+
+bool ModernPresetSelectorWrapper::loadPreviousPreset()
+{
+    const bool loaded = navigator.step(-1);
+    refresh();
+    return loaded;
+}
+
+bool ModernPresetSelectorWrapper::loadNextPreset()
+{
+    const bool loaded = navigator.step(+1);
+    refresh();
+    return loaded;
+}
+
+bool ModernPresetSelectorWrapper::toggleCurrentFavorite()
+{
+    if (!navigator.toggleCurrentFavorite())
+        return false;
+    refresh();
+    return true;
+}
+
+bool ModernPresetSelectorWrapper::isCurrentFavorite() const
+{
+    return navigator.isCurrentFavorite();
+}
+
+void ModernPresetSelectorWrapper::setupHeartClickHandler()
+{
+    auto* menu = nameBox.getMenu();
+    if (menu == nullptr || manager->favorites == nullptr)
+        return;
+    menu->favorites = manager->favorites.get();
+    menu->getSubMenu().favorites = manager->favorites.get();
+    menu->getSubMenu().onHeartClicked = [this](const juce::File& file)
+    {
+        manager->favorites->toggleFavorite(file);
+        auto* m = nameBox.getMenu();
+        if (m == nullptr || m->getExpandedIndex() < 0)
+            return;
+        // The open list is rebuilt with its new hearts. Favorites may come or go and shift the rows, so
+        // the same category is found again by its name.
+        const int open = m->getExpandedIndex();
+        const auto openName = m->getCategories()[(size_t)open].name;
+        // The box's own catalogue too, so the next opening lists the change.
+        refresh();
+        m->setCategories(nameBox.getCategories(), nameBox.getCurrentIndex());
+        int reopen = open;
+        for (size_t i = 0; i < m->getCategories().size(); ++i)
+            if (m->getCategories()[i].name == openName)
+            {
+                reopen = (int)i;
+                break;
+            }
+        if (juce::isPositiveAndBelow(reopen, (int)m->getCategories().size()))
+        {
+            m->selectRowAndScroll(reopen);
+            m->showSubMenu(reopen);
+        }
+        if (onFavoritesChanged)
+            onFavoritesChanged();
+    };
 }

@@ -156,6 +156,13 @@ TessaroAudioProcessorEditor::~TessaroAudioProcessorEditor()
     topBarMeter.stopTimer();
     needleStrip.stopTimer();
     presetSelector->stopTimer();
+    presetSelector->heartCallback = nullptr;
+    presetSelector->onFavoritesChanged = nullptr;
+    presetSelector->getNameBox().hideMenu();
+    // The processor outlives the window: nothing of ours may stay behind in its preset manager, and an
+    // open question goes without an answer.
+    audioProcessor.presetManager->onPresetsChanged = nullptr;
+    closePresetDialog();
     juce::Desktop::getInstance().getAnimator().cancelAnimation(&valuePopup, false);
     if (aboutDialog != nullptr)
         aboutDialog->onClose = nullptr;
@@ -231,9 +238,27 @@ void TessaroAudioProcessorEditor::setUpNeedle()
 void TessaroAudioProcessorEditor::setUpPresetControls()
 {
     presetSelector = std::make_unique<ModernPresetSelectorWrapper>(*audioProcessor.presetManager);
+    presetSelector->getNameBox().overlayParent = this;
+    presetSelector->heartCallback = [this] { updateHeartButton(); };
+    presetSelector->onFavoritesChanged = [this] { updateHeartButton(); };
     addAndMakeVisible(*presetSelector);
 
     addAndMakeVisible(heartButton);
+    heartButton.onClick = [this] { toggleFavorite(); };
+    prevButton.onClick = [this] { stepPreset(false); };
+    saveButton.onClick = [this] { openSaveDialog(); };
+    deleteButton.onClick = [this] { openDeleteDialog(); };
+    // Save, Delete and the browser's hearts change what is on disk: the box lists it at once.
+    audioProcessor.presetManager->onPresetsChanged = [safeThis = juce::Component::SafePointer(this)]
+    {
+        if (safeThis != nullptr)
+        {
+            safeThis->presetSelector->refresh();
+            safeThis->updateHeartButton();
+        }
+    };
+    nextButton.onClick = [this] { stepPreset(true); };
+    updateHeartButton();
 
     prevButton.setLookAndFeel(&presetNavButtonLookAndFeel);
     nextButton.setLookAndFeel(&presetNavButtonLookAndFeel);
@@ -241,6 +266,127 @@ void TessaroAudioProcessorEditor::setUpPresetControls()
     deleteButton.setLookAndFeel(&largeButtonLookAndFeel);
     for (auto* b : {&prevButton, &nextButton, &saveButton, &deleteButton})
         addAndMakeVisible(*b);
+}
+
+void TessaroAudioProcessorEditor::stepPreset(bool forward)
+{
+    refreshUndoBaseline();
+    {
+        // The load moves every control; only the whole step is one undo step.
+        const juce::ScopedValueSetter<bool> duringLoad(restoring, true);
+        if (forward)
+            presetSelector->loadNextPreset();
+        else
+            presetSelector->loadPreviousPreset();
+        updateFilterValueLabels();
+    }
+    saveUndoState();
+    updateHeartButton();
+}
+
+void TessaroAudioProcessorEditor::toggleFavorite()
+{
+    presetSelector->toggleCurrentFavorite();
+    updateHeartButton();
+}
+
+void TessaroAudioProcessorEditor::updateHeartButton()
+{
+    const bool favorite = presetSelector->isCurrentFavorite();
+    if (favorite == heartButton.isFavorite)
+        return;
+    heartButton.isFavorite = favorite;
+    heartButton.repaint();
+}
+
+void TessaroAudioProcessorEditor::openSaveDialog()
+{
+    auto& manager = *audioProcessor.presetManager;
+    auto dialog = std::make_unique<juce::AlertWindow>("Save Preset", "Enter preset name:",
+                                                      juce::MessageBoxIconType::NoIcon);
+    dialog->addTextEditor("name", manager.getCurrentPresetName(), "Preset name:");
+    dialog->addButton("Save", 1);
+    dialog->addButton("Cancel", 0);
+    showPresetDialog(std::move(dialog),
+                     [this](int result, juce::AlertWindow& dialogShown)
+                     {
+                         if (result != 1)
+                             return;
+                         // The typed text as it stands (not trimmed); the manager refuses an empty one.
+                         const auto typed = dialogShown.getTextEditorContents("name");
+                         auto& m = *audioProcessor.presetManager;
+                         const auto previous = m.dialogs.askPresetName;
+                         m.dialogs.askPresetName = [typed](const juce::String&)
+                         { return std::optional<juce::String>(typed); };
+                         m.saveAction();
+                         m.dialogs.askPresetName = previous;
+                     });
+}
+
+void TessaroAudioProcessorEditor::openDeleteDialog()
+{
+    const auto name = audioProcessor.presetManager->getCurrentPresetName();
+    if (name.isEmpty())
+        return;
+
+    auto dialog = std::make_unique<juce::AlertWindow>("Delete Preset", "Delete \"" + name + "\"?",
+                                                      juce::MessageBoxIconType::NoIcon);
+    dialog->addButton("Delete", 1);
+    dialog->addButton("Cancel", 0);
+    showPresetDialog(std::move(dialog),
+                     [this](int result, juce::AlertWindow&)
+                     {
+                         if (result != 1)
+                             return;
+                         auto& m = *audioProcessor.presetManager;
+                         const auto previous = m.dialogs.confirmDelete;
+                         m.dialogs.confirmDelete = [](const juce::String&) { return true; };
+                         m.deleteAction();
+                         m.dialogs.confirmDelete = previous;
+                     });
+}
+
+void TessaroAudioProcessorEditor::showPresetDialog(std::unique_ptr<juce::AlertWindow> dialog,
+                                                   std::function<void(int, juce::AlertWindow&)> onResult)
+{
+    closePresetDialog();
+    presetDialog = std::move(dialog);
+    presetDialog->setLookAndFeel(&darkAlertLookAndFeel);
+    addAndMakeVisible(*presetDialog);
+    placePresetDialog();
+
+    // A plug-in may not run a modal loop of its own: the dialog is modal to the window only, and its
+    // answer comes back through the message loop, after the window may have closed.
+    presetDialog->enterModalState(
+        true,
+        juce::ModalCallbackFunction::create(
+            [safeThis = juce::Component::SafePointer(this),
+             shown = juce::Component::SafePointer<juce::AlertWindow>(presetDialog.get()),
+             onResult = std::move(onResult)](int result)
+            {
+                if (safeThis == nullptr || shown == nullptr || safeThis->presetDialog.get() != shown.getComponent())
+                    return;
+                onResult(result, *shown);
+                safeThis->closePresetDialog();
+            }),
+        false);
+}
+
+void TessaroAudioProcessorEditor::placePresetDialog()
+{
+    // Centred in the window's own pixels, like the About dialog.
+    presetDialog->setTopLeftPosition(getWidth() / 2 - presetDialog->getWidth() / 2,
+                                     getHeight() / 2 - presetDialog->getHeight() / 2);
+}
+
+void TessaroAudioProcessorEditor::closePresetDialog()
+{
+    if (presetDialog == nullptr)
+        return;
+    auto dialog = std::move(presetDialog);
+    if (dialog->isCurrentlyModal(false))
+        dialog->exitModalState(0);
+    dialog->setLookAndFeel(nullptr);
 }
 
 void TessaroAudioProcessorEditor::setUpCompareButtons()
@@ -527,6 +673,12 @@ void TessaroAudioProcessorEditor::resized()
     statusLabel.setFont(makeFont(19.2f * r));
 
     valuePopup.setTransform(transform);
+
+    if (presetDialog != nullptr)
+        placePresetDialog();
+    // The browser was placed for the old size; a resize closes it rather than leave it astray.
+    if (presetSelector != nullptr)
+        presetSelector->getNameBox().hideMenu();
 
     // An open About dialog stays centred and the dimming keeps covering the window.
     if (aboutDialog != nullptr && dimmingOverlay != nullptr)

@@ -21,6 +21,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -72,6 +73,16 @@ public:
     void saveUndoState();
     const varnock::UndoHistory& undoHistory() const noexcept { return history; }
     varnock::CompareSlots::Slot liveCompareSlot() const noexcept { return compare.liveSlot(); }
+
+    // The heart follows the current preset: filled while it is a favourite.
+    void updateHeartButton();
+    bool isHeartFilled() const noexcept { return heartButton.isFavorite; }
+    ModernPresetSelectorWrapper& getPresetSelector() noexcept { return *presetSelector; }
+
+    // SAVE and DELETE ask first, in a dialog modal to this window only.
+    void openSaveDialog();
+    void openDeleteDialog();
+    juce::AlertWindow* getPresetDialog() const noexcept { return presetDialog.get(); }
 
     // The logo's action: the About dialog over the dimmed window.
     void openAboutDialog();
@@ -134,6 +145,13 @@ private:
     void updateHistoryButtons();
     juce::String defaultStatusText() const;
 
+    // PREV and NEXT: the load is one undo step.
+    void stepPreset(bool forward);
+    void toggleFavorite();
+    // Shows a Save or Delete question; onResult runs with the answer while the window still exists.
+    void showPresetDialog(std::unique_ptr<juce::AlertWindow>, std::function<void(int, juce::AlertWindow&)> onResult);
+    void placePresetDialog();
+    void closePresetDialog();
     void flipPower();
     void selectType(int typeIndex);
     std::array<juce::Slider*, 8> knobsInLayoutOrder() const noexcept;
@@ -228,6 +246,7 @@ private:
     bool showTooltips = true;
     InfoButtonLookAndFeel infoButtonLookAndFeel;
     DarkAlertLookAndFeel darkAlertLookAndFeel;
+    std::unique_ptr<juce::AlertWindow> presetDialog;
     juce::OwnedArray<TooltipMouseListener> tooltipListeners;
 
     // Drawing prepared once per size, so paint only blits and draws text.

@@ -1,0 +1,150 @@
+#pragma once
+
+#include "presets/PresetCatalogue.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+class FavoritesManager;
+
+// The dimming over the window while the browser is open; a press anywhere on it closes the browser.
+class DimmedOverlay2 : public juce::Component
+{
+public:
+    ~DimmedOverlay2() override;
+    void mouseDown(const juce::MouseEvent&) override;
+    void paint(juce::Graphics&) override;
+
+    std::function<void()> onClick;
+    float alpha = 0.6f;
+};
+
+// The preset list of one category.
+class PresetSubMenu : public juce::Component, public juce::Timer, public juce::ScrollBar::Listener
+{
+public:
+    struct MenuItem
+    {
+        juce::String name;
+        int presetIndex = -1;
+        bool isCurrent = false;
+        juce::File file;
+        bool isFavorite = false;
+    };
+
+    PresetSubMenu();
+    ~PresetSubMenu() override;
+
+    void mouseMove(const juce::MouseEvent&) override;
+    void mouseExit(const juce::MouseEvent&) override;
+    void mouseDown(const juce::MouseEvent&) override;
+    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void paint(juce::Graphics&) override;
+    bool keyPressed(const juce::KeyPress&) override;
+    void focusGained(FocusChangeType) override;
+    void focusLost(FocusChangeType) override;
+    void resized() override;
+    void timerCallback() override;
+    void scrollBarMoved(juce::ScrollBar*, double newRangeStart) override;
+
+    void setItems(juce::Array<MenuItem> rows);
+    const juce::Array<MenuItem>& getItems() const noexcept { return items; }
+    int getHoveredIndex() const noexcept { return hoveredIndex; }
+    int getSelectedIndex() const noexcept { return selectedIndex; }
+    int getScrollOffset() const noexcept { return scrollOffset; }
+    juce::ScrollBar& getScrollBar() noexcept { return scrollBar; }
+    // Where a row's heart sits, in the list's own coordinates.
+    juce::Rectangle<int> heartBox(int row) const;
+    juce::Rectangle<int> rowBounds(int row) const;
+
+    std::function<void(int)> onItemSelected;
+    std::function<void()> onBack;
+    std::function<void()> onCloseAll;
+    std::function<void(const juce::File&)> onHeartClicked;
+    const FavoritesManager* favorites = nullptr;
+
+    static constexpr int rowHeight = 32, padding = 7, maxHeight = 300, listWidth = 270;
+
+private:
+    int rowAt(int y) const;
+    int listWidthW() const;
+    void updateScrollBar();
+    void setScrollOffset(int offset);
+    void scrollIntoView(int row);
+    void hoverUnder(juce::Point<int> p);
+    void chooseKeyboardRow(bool onlyIfNotCurrent);
+
+    juce::Array<MenuItem> items;
+    int hoveredIndex = -1, selectedIndex = -1, timerTicks = 0, heartHoveredIndex = -1;
+    juce::Font font;
+    juce::ScrollBar scrollBar{true};
+    int scrollOffset = 0, contentHeight = 0;
+    juce::Image background;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetSubMenu)
+};
+
+// The category list; its preset list opens beside it.
+class ModernPresetMenu : public juce::Component, public juce::ScrollBar::Listener
+{
+public:
+    ModernPresetMenu();
+    ~ModernPresetMenu() override;
+
+    void mouseMove(const juce::MouseEvent&) override;
+    void mouseEnter(const juce::MouseEvent&) override;
+    void mouseExit(const juce::MouseEvent&) override;
+    void mouseDown(const juce::MouseEvent&) override;
+    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void paint(juce::Graphics&) override;
+    bool keyPressed(const juce::KeyPress&) override;
+    void focusGained(FocusChangeType) override;
+    void focusLost(FocusChangeType) override;
+    void resized() override;
+    void scrollBarMoved(juce::ScrollBar*, double newRangeStart) override;
+
+    void setOnPresetSelected(std::function<void(int)> callback);
+    // A new opening: the catalogue as the name box holds it; nothing hovered, selected or open.
+    void setCategories(varnock::Catalogue newCategories, int newCurrentIndex);
+    void showSubMenu(int category);
+    void positionSubMenu(int category);
+    void updateScrollBar();
+    void selectRowAndScroll(int row);
+    // Hides the preset list and forgets which category was open.
+    void closeSubMenu();
+
+    PresetSubMenu& getSubMenu() noexcept { return *subMenu; }
+    const varnock::Catalogue& getCategories() const noexcept { return categories; }
+    int getExpandedIndex() const noexcept { return expandedIndex; }
+    int getHoveredIndex() const noexcept { return hoveredIndex; }
+    int getSelectedIndex() const noexcept { return selectedIndex; }
+    int getScrollOffset() const noexcept { return scrollOffset; }
+    juce::ScrollBar& getScrollBar() noexcept { return scrollBar; }
+    juce::Rectangle<int> rowBounds(int row) const;
+
+    std::function<void()> onClose;
+    const FavoritesManager* favorites = nullptr;
+
+    static constexpr int headerHeight = 36, rowHeight = 38, padding = 7, maxHeight = 350, listWidth = 270;
+
+private:
+    int rowAt(int y) const;
+    int visibleHeight() const { return getHeight() - headerHeight; }
+    int listWidthW() const;
+    void setScrollOffset(int offset);
+    void onBackFromSubMenu();
+
+    std::unique_ptr<PresetSubMenu> subMenu;
+    varnock::Catalogue categories;
+    int currentIndex = -1;
+    int hoveredIndex = -1, selectedIndex = -1, expandedIndex = -1;
+    juce::Font font;
+    std::function<void(int)> onPresetSelected;
+    bool keyboardMode = false;
+    juce::ScrollBar scrollBar{true};
+    int scrollOffset = 0, contentHeight = 0;
+    juce::Image background;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ModernPresetMenu)
+};

@@ -1,0 +1,613 @@
+// The preset controls of the window (name box, PREV, NEXT, the heart) on a preset tree of the test's
+// own, driven with the real window's mouse.
+
+#include "EditorFixture.h"
+
+#include "presets/ProcessorPresetManager.h"
+
+using namespace guitest;
+
+namespace
+{
+class PresetControls : public EditorWindow
+{
+protected:
+    juce::File root() const { return processor->presetManager->presetRoot; }
+
+    // A preset whose OUTPUT is its own, so a load shows which one came.
+    void writePreset(const juce::String& relativePath, float output)
+    {
+        const auto before = plain(varnock::pOutput);
+        varnock::setPlainValue(*processor->parameters, "knob8", output);
+        const auto file = root().getChildFile(relativePath);
+        file.getParentDirectory().createDirectory();
+        ASSERT_TRUE(processor->presetManager->savePresetInternal(file));
+        varnock::setPlainValue(*processor->parameters, "knob8", before);
+    }
+
+    // Flat order: Default, Zeta (root), User/Mine, Bass/Deep, Bass/Round, Keys/Soft.
+    void writeTree()
+    {
+        writePreset("Zeta.rcp", 2.0f);
+        writePreset("User/Mine.rcp", 3.0f);
+        writePreset("Bass/Deep.rcp", 4.0f);
+        writePreset("Bass/Round.rcp", 5.0f);
+        writePreset("Keys/Soft.rcp", 6.0f);
+        setCurrentName("Default"); // each save made its preset the current one
+    }
+
+    void setCurrentName(const juce::String& name, bool modified = false)
+    {
+        processor->parameters->state.setProperty("Current_Selected_Preset", name, nullptr);
+        processor->parameters->state.setProperty("Preset_Has_Been_Modified", modified, nullptr);
+    }
+
+    static ModernPresetSelector& nameBox(TessaroAudioProcessorEditor& e)
+    {
+        return e.getPresetSelector().getNameBox();
+    }
+    static juce::Component& heart(TessaroAudioProcessorEditor& e) { return *findChild<HeartFavButton>(e); }
+    static size_t undoCount(TessaroAudioProcessorEditor& e) { return e.undoHistory().undoSteps().size(); }
+};
+} // namespace
+
+TEST_F(PresetControls, TheNameBoxFollowsTheCurrentPresetWithinHalfASecond)
+{
+    writeTree();
+    auto editor = openOnDesktop();
+    EXPECT_EQ(nameBox(*editor).getDisplayText(), "Default");
+
+    struct Case
+    {
+        const char* name;
+        bool modified;
+        const char* shown;
+    };
+    for (const auto& c : {Case{"Round", false, "Round"}, Case{"Round", true, "Round*"}, Case{"", false, "Init"},
+                          Case{"Soft", false, "Soft"}})
+    {
+        SCOPED_TRACE(c.shown);
+        setCurrentName(c.name, c.modified);
+        pump(650);
+        EXPECT_EQ(nameBox(*editor).getDisplayText(), c.shown);
+    }
+
+    // The catalogue came along: Default and Zeta as their own categories, then User, Bass and Keys,
+    // and the current position is that of Soft.
+    juce::StringArray names;
+    for (const auto& category : nameBox(*editor).getCategories())
+        names.add(category.name);
+    EXPECT_EQ(names.joinIntoString(","), "Default,Zeta,User,Bass,Keys");
+    EXPECT_EQ(nameBox(*editor).getCurrentIndex(), 5);
+}
+
+TEST_F(PresetControls, PrevAndNextStepThroughTheFlatListAndWrapEachAsOneUndoStep)
+{
+    writeTree();
+    auto editor = openOnDesktop();
+    SyntheticMouse mouse(*editor);
+    auto* prev = textButton(*editor, "<");
+    auto* next = textButton(*editor, ">");
+    ASSERT_NE(prev, nullptr);
+    ASSERT_NE(next, nullptr);
+
+    struct Step
+    {
+        juce::TextButton* button;
+        const char* expectedName;
+        float expectedOutput;
+    };
+    // From Default: forward through all, around the end, then back around the start.
+    const Step steps[] = {{next, "Zeta", 2.0f}, {next, "Mine", 3.0f},    {next, "Deep", 4.0f},
+                          {next, "Round", 5.0f}, {next, "Soft", 6.0f},   {next, "Default", 0.0f},
+                          {prev, "Soft", 6.0f},  {prev, "Round", 5.0f}};
+    size_t undoSteps = 0;
+    for (const auto& s : steps)
+    {
+        SCOPED_TRACE(s.expectedName);
+        mouse.click(centreOf(*editor, *s.button));
+        EXPECT_EQ(processor->presetManager->getCurrentPresetName(), s.expectedName);
+        EXPECT_EQ(plain(varnock::pOutput), s.expectedOutput);
+        EXPECT_EQ(nameBox(*editor).getDisplayText(), s.expectedName) << "shown at once, not at the next poll";
+        // A step that changes the settings is one undo step; Default -> Soft etc. all differ.
+        EXPECT_EQ(undoCount(*editor), std::min(++undoSteps, (size_t)15));
+    }
+
+    // UNDO goes back to the settings the last step started from.
+    mouse.click(centreOf(*editor, *findChild<UndoIconButton>(*editor)));
+    EXPECT_EQ(plain(varnock::pOutput), 6.0f);
+}
+
+TEST_F(PresetControls, WithoutAFileForTheCurrentNameNextLoadsTheFirstAndPrevTheLast)
+{
+    writeTree();
+    struct Case
+    {
+        const char* button;
+        const char* expected;
+    };
+    for (const auto& c : {Case{">", "Default"}, Case{"<", "Soft"}})
+    {
+        SCOPED_TRACE(c.button);
+        setCurrentName("Gone");
+        auto editor = openOnDesktop();
+        SyntheticMouse mouse(*editor);
+        mouse.click(centreOf(*editor, *textButton(*editor, c.button)));
+        EXPECT_EQ(processor->presetManager->getCurrentPresetName(), c.expected);
+    }
+}
+
+TEST_F(PresetControls, TheHeartTogglesTheCurrentPresetsFavouriteAndFollowsLoads)
+{
+    writeTree();
+    auto editor = openOnDesktop();
+    SyntheticMouse mouse(*editor);
+    auto& favorites = *processor->presetManager->favorites;
+    const auto round = root().getChildFile("Bass/Round.rcp");
+
+    ASSERT_TRUE(processor->presetManager->loadPreset(round));
+    pump(650);
+    EXPECT_FALSE(editor->isHeartFilled());
+
+    mouse.click(centreOf(*editor, heart(*editor)));
+    EXPECT_TRUE(favorites.isFavorite(round));
+    EXPECT_TRUE(editor->isHeartFilled());
+    EXPECT_EQ(nameBox(*editor).getCategories().front().name, "Favorites") << "listed at once";
+    EXPECT_EQ(undoCount(*editor), 0u) << "a favourite is no change of the settings";
+
+    // Another preset: hollow; back to Round (behind the window): filled again at the next poll.
+    mouse.click(centreOf(*editor, *textButton(*editor, ">")));
+    EXPECT_FALSE(editor->isHeartFilled());
+    ASSERT_TRUE(processor->presetManager->loadPreset(round));
+    pump(650);
+    EXPECT_TRUE(editor->isHeartFilled());
+
+    mouse.click(centreOf(*editor, heart(*editor)));
+    EXPECT_FALSE(favorites.isFavorite(round));
+    EXPECT_FALSE(editor->isHeartFilled());
+
+    // A name with no file: the heart does nothing.
+    setCurrentName("Gone");
+    pump(650);
+    const auto entries = favorites.getEntries();
+    mouse.click(centreOf(*editor, heart(*editor)));
+    EXPECT_EQ(favorites.getEntries(), entries);
+    EXPECT_FALSE(editor->isHeartFilled());
+}
+
+TEST_F(PresetControls, ASelectionByPositionLoadsThatPresetWithoutAnUndoStep)
+{
+    writeTree();
+    auto editor = openOnDesktop();
+    auto& box = nameBox(*editor);
+
+    box.onPresetSelected(3);
+    EXPECT_EQ(processor->presetManager->getCurrentPresetName(), "Deep");
+    EXPECT_EQ(plain(varnock::pOutput), 4.0f);
+    EXPECT_EQ(box.getDisplayText(), "Deep");
+    EXPECT_EQ(box.getCurrentIndex(), 3);
+
+    for (int outside : {-1, 6, 100})
+    {
+        box.onPresetSelected(outside);
+        EXPECT_EQ(processor->presetManager->getCurrentPresetName(), "Deep");
+    }
+    EXPECT_EQ(undoCount(*editor), 0u);
+}
+
+namespace
+{
+// The Save and Delete questions, answered through their own buttons and text field.
+class PresetDialogs : public PresetControls
+{
+protected:
+    juce::AlertWindow& openDialog(TessaroAudioProcessorEditor& e, SyntheticMouse& mouse, const juce::String& button)
+    {
+        auto* opener = textButton(e, button);
+        EXPECT_NE(opener, nullptr);
+        mouse.click(centreOf(e, *opener));
+        pump(20);
+        auto* dialog = e.getPresetDialog();
+        EXPECT_NE(dialog, nullptr);
+        EXPECT_TRUE(dialog->isShowing());
+        EXPECT_EQ(dialog->getParentComponent(), &e) << "a child of the window, drawn at its scale";
+        EXPECT_TRUE(dynamic_cast<DarkAlertLookAndFeel*>(&dialog->getLookAndFeel()) != nullptr);
+        return *dialog;
+    }
+
+    void answer(TessaroAudioProcessorEditor& e, SyntheticMouse& mouse, juce::AlertWindow& dialog,
+                const juce::String& buttonText)
+    {
+        auto* button = textButton(dialog, buttonText);
+        ASSERT_NE(button, nullptr) << buttonText;
+        mouse.click(centreOf(e, *button));
+        pump(50); // the answer comes through the message loop
+    }
+};
+} // namespace
+
+TEST_F(PresetDialogs, SaveAsksForANameAndSavesIntoTheUserFolder)
+{
+    writeTree();
+    ASSERT_TRUE(processor->presetManager->loadPreset(root().getChildFile("Bass/Deep.rcp")));
+    varnock::setPlainValue(*processor->parameters, "knob8", -3.0f);
+
+    struct Case
+    {
+        const char* typed; // nullptr: the offered name as it stands
+        const char* button;
+        const char* expectedFile; // nullptr: nothing saved
+        const char* expectedName;
+    };
+    const Case cases[] = {
+        {"Fresh", "Cancel", nullptr, "Deep"},
+        {"", "Save", nullptr, "Deep"},
+        {"Fresh", "Save", "User/Fresh.rcp", "Fresh"},
+        {"Mine", "Save", "User/Mine.rcp", "Mine"}, // replaces, without a question
+        {nullptr, "Save", "User/Mine.rcp", "Mine"},
+        {"a/b", "Save", "User/ab.rcp", "ab"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.typed == nullptr ? "(offered)" : c.typed) + " " + c.button);
+        auto editor = openOnDesktop();
+        SyntheticMouse mouse(*editor);
+        const auto nameBefore = processor->presetManager->getCurrentPresetName();
+        const auto filesBefore = root().findChildFiles(juce::File::findFiles, true, "*.rcp").size();
+
+        auto& dialog = openDialog(*editor, mouse, "+");
+        EXPECT_EQ(dialog.getName(), "Save Preset");
+        ASSERT_NE(dialog.getTextEditor("name"), nullptr);
+        EXPECT_EQ(dialog.getTextEditorContents("name"), nameBefore) << "the current name is offered";
+        if (c.typed != nullptr)
+            dialog.getTextEditor("name")->setText(c.typed);
+        answer(*editor, mouse, dialog, c.button);
+
+        EXPECT_EQ(editor->getPresetDialog(), nullptr) << "closed after the answer";
+        EXPECT_EQ(processor->presetManager->getCurrentPresetName(), c.expectedName);
+        if (c.expectedFile == nullptr)
+        {
+            EXPECT_EQ(root().findChildFiles(juce::File::findFiles, true, "*.rcp").size(), filesBefore);
+            continue;
+        }
+        const auto saved = root().getChildFile(c.expectedFile);
+        EXPECT_TRUE(saved.existsAsFile());
+        EXPECT_EQ(nameBox(*editor).getDisplayText(), c.expectedName) << "shown at once";
+        EXPECT_TRUE(nameBox(*editor).getCategories()[2].presetNames.contains(c.expectedName))
+            << "listed under User at once";
+        // What was saved are the settings of the moment.
+        varnock::setPlainValue(*processor->parameters, "knob8", 9.0f);
+        ASSERT_TRUE(processor->presetManager->loadPreset(saved));
+        EXPECT_EQ(plain(varnock::pOutput), -3.0f);
+    }
+    EXPECT_TRUE(root().getChildFile("Bass/Deep.rcp").existsAsFile()) << "the factory file stays";
+}
+
+TEST_F(PresetDialogs, DeleteAsksBeforeRemovingTheCurrentPresetsFile)
+{
+    writeTree();
+    const auto round = root().getChildFile("Bass/Round.rcp");
+    ASSERT_TRUE(processor->presetManager->loadPreset(round));
+
+    auto editor = openOnDesktop();
+    SyntheticMouse mouse(*editor);
+    const auto minus = juce::String::charToString((juce::juce_wchar)0x2212);
+
+    auto& asked = openDialog(*editor, mouse, minus);
+    EXPECT_EQ(asked.getName(), "Delete Preset");
+    answer(*editor, mouse, asked, "Cancel");
+    EXPECT_TRUE(round.existsAsFile());
+    EXPECT_EQ(nameBox(*editor).getDisplayText(), "Round");
+
+    answer(*editor, mouse, openDialog(*editor, mouse, minus), "Delete");
+    EXPECT_FALSE(round.existsAsFile());
+    EXPECT_EQ(plain(varnock::pOutput), 5.0f) << "the settings stay";
+    EXPECT_EQ(nameBox(*editor).getDisplayText(), "Init") << "shown at once";
+    EXPECT_FALSE(nameBox(*editor).getCategories()[3].presetNames.contains("Round"));
+
+    // With no current name there is nothing to ask.
+    mouse.click(centreOf(*editor, *textButton(*editor, minus)));
+    pump(20);
+    EXPECT_EQ(editor->getPresetDialog(), nullptr);
+}
+
+TEST_F(PresetDialogs, ClosingTheWindowWithADialogOpenAnswersNothing)
+{
+    writeTree();
+    auto editor = openOnDesktop();
+    SyntheticMouse mouse(*editor);
+    auto& dialog = openDialog(*editor, mouse, "+");
+    dialog.getTextEditor("name")->setText("Late");
+    editor.reset();
+    pump(100);
+    EXPECT_FALSE(root().getChildFile("User/Late.rcp").exists());
+    EXPECT_FALSE(processor->presetManager->onPresetsChanged) << "no hook left behind";
+    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+}
+
+namespace
+{
+// The browser, opened by a press on the name box and driven like a user would.
+class PresetBrowser : public PresetControls
+{
+protected:
+    std::unique_ptr<TessaroAudioProcessorEditor> editor;
+    std::unique_ptr<SyntheticMouse> mouse;
+
+    void openWindow()
+    {
+        editor = openOnDesktop();
+        mouse = std::make_unique<SyntheticMouse>(*editor);
+    }
+
+    ModernPresetMenu& openBrowser()
+    {
+        mouse->click(centreOf(*editor, nameBox(*editor)));
+        pump(60);
+        auto* menu = nameBox(*editor).getMenu();
+        EXPECT_NE(menu, nullptr);
+        EXPECT_TRUE(nameBox(*editor).isMenuShowing());
+        return *menu;
+    }
+
+    juce::Point<float> at(juce::Component& list, juce::Rectangle<int> area)
+    {
+        return editor->getLocalArea(&list, area).toFloat().getCentre();
+    }
+    juce::Point<float> categoryRow(ModernPresetMenu& m, int row) { return at(m, m.rowBounds(row)); }
+    juce::Point<float> presetRow(PresetSubMenu& s, int row)
+    {
+        // Left of the heart and the badge: the name.
+        return at(s, s.rowBounds(row).withWidth(120));
+    }
+
+    void key(juce::Component& target, int code)
+    {
+        target.keyPressed(juce::KeyPress(code));
+        pump(30);
+    }
+};
+} // namespace
+
+TEST_F(PresetBrowser, OpensDimmedBelowTheNameBoxWithTheCurrentCategoryOpen)
+{
+    writeTree();
+    ASSERT_TRUE(processor->presetManager->loadPreset(root().getChildFile("Bass/Round.rcp")));
+    openWindow();
+    pump(600);
+    auto& menu = openBrowser();
+
+    auto* overlay = nameBox(*editor).getOverlay();
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->getBounds(), editor->getLocalBounds());
+    EXPECT_EQ(menu.getParentComponent(), editor.get()) << "inside the window, at its scale";
+    const auto boxArea = editor->getLocalArea(&nameBox(*editor), nameBox(*editor).getLocalBounds());
+    const auto menuArea = editor->getLocalArea(&menu, menu.getLocalBounds());
+    EXPECT_EQ(menuArea.getX(), boxArea.getX());
+    EXPECT_NEAR(menuArea.getY(), boxArea.getBottom() + 5 * editor->scale(), 2);
+    EXPECT_EQ(menu.getHeight(), 2 * 7 + 36 + 5 * 38);
+
+    // Auto-expansion: Bass selected, its list beside it with Round current and keyboard-selected.
+    EXPECT_EQ(menu.getSelectedIndex(), 3);
+    EXPECT_EQ(menu.getExpandedIndex(), 3);
+    auto& sub = menu.getSubMenu();
+    ASSERT_TRUE(sub.isShowing());
+    ASSERT_EQ(sub.getItems().size(), 2);
+    EXPECT_TRUE(sub.getItems()[1].isCurrent);
+    EXPECT_EQ(sub.getSelectedIndex(), 1);
+    const auto subArea = editor->getLocalArea(&sub, sub.getLocalBounds());
+    EXPECT_NEAR(subArea.getX(), menuArea.getRight() + 5 * editor->scale(), 2);
+    EXPECT_NEAR(subArea.getY() + 7 * editor->scale(),
+                editor->getLocalArea(&menu, menu.rowBounds(3)).getY(), 2) << "first row beside its category";
+}
+
+TEST_F(PresetBrowser, ClosesOnOverlayNameBoxHeaderEscapeAndAChoice)
+{
+    writeTree();
+    openWindow();
+    struct Case
+    {
+        const char* how;
+        std::function<void(ModernPresetMenu&)> close;
+        const char* expectedPreset;
+    };
+    const Case cases[] = {
+        {"overlay", [this](ModernPresetMenu&)
+         { mouse->click({(float)editor->getWidth() * 0.95f, (float)editor->getHeight() * 0.9f}); }, "Default"},
+        {"name box", [this](ModernPresetMenu&)
+         { mouse->click(centreOf(*editor, nameBox(*editor))); }, "Default"},
+        {"header", [this](ModernPresetMenu& m)
+         { mouse->click(at(m, {0, 0, 200, 36})); }, "Default"},
+        {"escape", [this](ModernPresetMenu& m) { key(m, juce::KeyPress::escapeKey); }, "Default"},
+        {"escape in presets", [this](ModernPresetMenu& m)
+         {
+             mouse->click(categoryRow(m, 4));
+             key(m.getSubMenu(), juce::KeyPress::escapeKey);
+         }, "Default"},
+        {"choice", [this](ModernPresetMenu& m)
+         {
+             mouse->click(categoryRow(m, 3));
+             pump(30);
+             mouse->click(presetRow(m.getSubMenu(), 0));
+         }, "Deep"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        auto& menu = openBrowser();
+        c.close(menu);
+        pump(60);
+        EXPECT_FALSE(nameBox(*editor).isMenuShowing());
+        EXPECT_EQ(nameBox(*editor).getOverlay(), nullptr);
+        EXPECT_FALSE(menu.getSubMenu().isVisible());
+        EXPECT_EQ(processor->presetManager->getCurrentPresetName(), c.expectedPreset);
+    }
+    EXPECT_EQ(nameBox(*editor).getDisplayText(), "Deep");
+    EXPECT_EQ(undoCount(*editor), 0u) << "a browser choice records no undo step";
+}
+
+TEST_F(PresetBrowser, AHeartTogglesOnlyThatFavouriteAndKeepsTheBrowserOpen)
+{
+    writeTree();
+    openWindow();
+    auto& menu = openBrowser();
+    mouse->click(categoryRow(menu, 3)); // Bass
+    pump(30);
+    auto& sub = menu.getSubMenu();
+    mouse->click(at(sub, sub.heartBox(1)));
+    pump(30);
+
+    auto& favorites = *processor->presetManager->favorites;
+    EXPECT_TRUE(favorites.isFavorite(root().getChildFile("Bass/Round.rcp")));
+    EXPECT_FALSE(favorites.isFavorite(root().getChildFile("Bass/Deep.rcp")));
+    EXPECT_TRUE(nameBox(*editor).isMenuShowing());
+    EXPECT_EQ(processor->presetManager->getCurrentPresetName(), "Default") << "nothing loaded";
+    // Favorites came first and moved Bass one row down; Bass stays open, its hearts redrawn.
+    EXPECT_EQ(menu.getCategories().front().name, "Favorites");
+    ASSERT_TRUE(sub.isShowing());
+    EXPECT_EQ(menu.getExpandedIndex(), 4);
+    ASSERT_EQ(sub.getItems().size(), 2);
+    EXPECT_FALSE(sub.getItems()[0].isFavorite);
+    EXPECT_TRUE(sub.getItems()[1].isFavorite);
+
+    // Closed and opened again: the new favourite is still listed.
+    key(menu, juce::KeyPress::escapeKey);
+    auto& again = openBrowser();
+    ASSERT_FALSE(again.getCategories().empty());
+    EXPECT_EQ(again.getCategories().front().name, "Favorites");
+    EXPECT_EQ(again.getCategories().front().presetNames, juce::StringArray("Round"));
+
+    // A resize of the window closes the browser rather than leave it where the old size put it.
+    editor->setSize(editor->getWidth() + 110, editor->getHeight() + 52);
+    EXPECT_FALSE(nameBox(*editor).isMenuShowing());
+    EXPECT_EQ(nameBox(*editor).getOverlay(), nullptr);
+}
+
+TEST_F(PresetBrowser, KeyboardAndWheelMoveThroughLongLists)
+{
+    for (int i = 0; i < 12; ++i)
+        writePreset("Long/P" + juce::String(i).paddedLeft('0', 2) + ".rcp", 1.0f);
+    for (int i = 0; i < 9; ++i)
+        writePreset("Cat" + juce::String(i) + "/A.rcp", 1.0f);
+    setCurrentName("P11");
+    openWindow();
+    auto& menu = openBrowser();
+
+    // 2 root presets? only Default; then Cat0..Cat8 and Long: 11 categories, 350 tall, scrolling.
+    EXPECT_EQ(menu.getHeight(), 350);
+    EXPECT_TRUE(menu.getScrollBar().isVisible());
+    EXPECT_EQ(menu.getSelectedIndex(), 10) << "Long, scrolled into view";
+    EXPECT_GT(menu.getScrollOffset(), 0);
+    auto& sub = menu.getSubMenu();
+    EXPECT_EQ(sub.getHeight(), 300);
+    EXPECT_TRUE(sub.getScrollBar().isVisible());
+    EXPECT_EQ(sub.getSelectedIndex(), 11);
+    EXPECT_EQ(sub.getScrollOffset(), 11 * 32 + 7 + 32 - 300) << "the current preset at the bottom";
+
+    key(sub, juce::KeyPress::upKey);
+    EXPECT_EQ(sub.getSelectedIndex(), 10);
+    key(sub, juce::KeyPress::returnKey);
+    EXPECT_EQ(processor->presetManager->getCurrentPresetName(), "P10");
+    EXPECT_FALSE(nameBox(*editor).isMenuShowing());
+
+    // Wheel: one Linux notch moves about ten pixels, and never past the ends.
+    auto& again = openBrowser();
+    const int before = again.getSubMenu().getScrollOffset();
+    mouse->wheel(presetRow(again.getSubMenu(), 5), 50.0f / 256.0f);
+    EXPECT_EQ(again.getSubMenu().getScrollOffset(), before - 10);
+    const auto nearTop = at(again.getSubMenu(), {20, 20, 100, 20});
+    for (int i = 0; i < 40; ++i)
+    {
+        mouse->wheel(nearTop, 50.0f / 256.0f);
+        pump(2);
+    }
+    EXPECT_EQ(again.getSubMenu().getScrollOffset(), 0);
+
+    // Left goes back to the categories with Long selected; Down stops at the last row.
+    key(again.getSubMenu(), juce::KeyPress::leftKey);
+    EXPECT_FALSE(again.getSubMenu().isVisible());
+    EXPECT_EQ(again.getSelectedIndex(), 10);
+    key(again, juce::KeyPress::downKey);
+    EXPECT_EQ(again.getSelectedIndex(), 10);
+    key(again, juce::KeyPress::upKey);
+    EXPECT_EQ(again.getSelectedIndex(), 9);
+    key(again, juce::KeyPress::rightKey);
+    EXPECT_EQ(again.getExpandedIndex(), 9);
+}
+
+TEST_F(PresetBrowser, ClosingTheWindowWithTheBrowserOpenLeavesNothingBehind)
+{
+    writeTree();
+    setCurrentName("Soft");
+    openWindow();
+    mouse->click(centreOf(*editor, nameBox(*editor)));
+    // The auto-expansion is still queued when the window goes.
+    mouse.reset();
+    editor.reset();
+    pump(100);
+    SUCCEED();
+}
+
+TEST_F(PresetBrowser, HoverFollowsTheMouseAndTheWindowsHeartFollowsTheCurrentPresetsFavourite)
+{
+    writeTree();
+    ASSERT_TRUE(processor->presetManager->loadPreset(root().getChildFile("Bass/Round.rcp")));
+    openWindow();
+    pump(600);
+    auto& menu = openBrowser();
+    auto& sub = menu.getSubMenu();
+
+    mouse->moveTo(categoryRow(menu, 1));
+    mouse->moveTo(categoryRow(menu, 2));
+    EXPECT_EQ(menu.getHoveredIndex(), 2);
+    EXPECT_EQ(menu.getSelectedIndex(), -1) << "the mouse takes over from the keyboard row";
+    EXPECT_EQ(menu.getExpandedIndex(), 3) << "hovering alone opens nothing";
+
+    mouse->moveTo(presetRow(sub, 0));
+    EXPECT_EQ(sub.getHoveredIndex(), 0);
+    EXPECT_EQ(sub.getSelectedIndex(), -1);
+    mouse->moveTo(at(sub, sub.heartBox(1)));
+    EXPECT_EQ(sub.getHoveredIndex(), 1);
+    EXPECT_EQ(sub.getMouseCursor(), juce::MouseCursor(juce::MouseCursor::PointingHandCursor));
+
+    // The current preset's heart in the browser: the window's heart follows at once.
+    EXPECT_FALSE(editor->isHeartFilled());
+    mouse->click(at(sub, sub.heartBox(1)));
+    pump(30);
+    EXPECT_TRUE(editor->isHeartFilled());
+    EXPECT_TRUE(menu.getSubMenu().getItems()[1].isFavorite);
+}
+
+TEST_F(PresetBrowser, TheCategoryScrollBarScrollsTheRowsAndTheOpenListFollows)
+{
+    for (int i = 0; i < 12; ++i)
+        writePreset("Cat" + juce::String(i).paddedLeft('0', 2) + "/A.rcp", 1.0f);
+    setCurrentName("Default");
+    openWindow();
+    auto& menu = openBrowser();
+    auto& bar = menu.getScrollBar();
+    ASSERT_TRUE(bar.isVisible());
+    EXPECT_EQ(menu.getScrollOffset(), 0);
+
+    mouse->click(categoryRow(menu, 1)); // Cat00
+    pump(30);
+    auto& sub = menu.getSubMenu();
+    const auto subTop = editor->getLocalArea(&sub, sub.getLocalBounds()).getY();
+
+    // Drag the thumb down by a third of the bar.
+    const auto barArea = editor->getLocalArea(&bar, bar.getLocalBounds()).toFloat();
+    const juce::Point<float> thumb{barArea.getCentreX(), barArea.getY() + 10.0f};
+    mouse->drag(thumb, thumb.translated(0.0f, barArea.getHeight() / 3.0f));
+    pump(30);
+    EXPECT_GT(menu.getScrollOffset(), 0);
+    EXPECT_TRUE(nameBox(*editor).isMenuShowing());
+    EXPECT_LT(editor->getLocalArea(&sub, sub.getLocalBounds()).getY(), subTop) << "beside its row still";
+
+    // The wheel takes it back to the top and no further.
+    for (int i = 0; i < 60; ++i)
+    {
+        mouse->wheel(at(menu, {20, 100, 100, 20}), 50.0f / 256.0f);
+        pump(2);
+    }
+    EXPECT_EQ(menu.getScrollOffset(), 0);
+}
