@@ -16,24 +16,25 @@ float less(int size, int n)
 } // namespace
 
 //==============================================================================
-void HeartFavButton::mouseEnter(const juce::MouseEvent&)
+void IconButtonBase::mouseEnter(const juce::MouseEvent&)
 {
     hovered = true;
     repaint();
 }
 
-void HeartFavButton::mouseExit(const juce::MouseEvent&)
+void IconButtonBase::mouseExit(const juce::MouseEvent&)
 {
     hovered = false;
     repaint();
 }
 
-void HeartFavButton::mouseUp(const juce::MouseEvent& e)
+void IconButtonBase::mouseUp(const juce::MouseEvent& e)
 {
     if (releasedInside(*this, e) && onClick)
         onClick();
 }
 
+//==============================================================================
 void HeartFavButton::paint(juce::Graphics& g)
 {
     const float w = less(getWidth(), 6), h = less(getHeight(), 6);
@@ -59,24 +60,6 @@ void HeartFavButton::paint(juce::Graphics& g)
 }
 
 //==============================================================================
-void QMLogoButton::mouseEnter(const juce::MouseEvent&)
-{
-    hovered = true;
-    repaint();
-}
-
-void QMLogoButton::mouseExit(const juce::MouseEvent&)
-{
-    hovered = false;
-    repaint();
-}
-
-void QMLogoButton::mouseUp(const juce::MouseEvent& e)
-{
-    if (releasedInside(*this, e) && onClick)
-        onClick();
-}
-
 void QMLogoButton::paint(juce::Graphics& g)
 {
     if (!logo.isValid())
@@ -90,22 +73,10 @@ void QMLogoButton::paint(juce::Graphics& g)
 }
 
 //==============================================================================
-void HistoryIconButton::mouseEnter(const juce::MouseEvent&)
-{
-    hovered = true;
-    repaint();
-}
-
-void HistoryIconButton::mouseExit(const juce::MouseEvent&)
-{
-    hovered = false;
-    repaint();
-}
-
 void HistoryIconButton::mouseUp(const juce::MouseEvent& e)
 {
-    if (isEnabled() && releasedInside(*this, e) && onClick)
-        onClick();
+    if (isEnabled())
+        IconButtonBase::mouseUp(e);
 }
 
 void HistoryIconButton::paint(juce::Graphics& g)
@@ -113,9 +84,17 @@ void HistoryIconButton::paint(juce::Graphics& g)
     if (icon == nullptr)
         return;
 
-    auto copy = icon->createCopy();
+    if (colouredFrom != icon.get())
+    {
+        enabledIcon = icon->createCopy();
+        enabledIcon->replaceColour(juce::Colours::black, juce::Colours::white);
+        disabledIcon = icon->createCopy();
+        disabledIcon->replaceColour(juce::Colours::black, juce::Colour(0xff666666));
+        colouredFrom = icon.get();
+    }
+
     const bool enabled = isEnabled();
-    copy->replaceColour(juce::Colours::black, enabled ? juce::Colours::white : juce::Colour(0xff666666));
     const juce::Rectangle<float> area(4.0f, 4.0f, less(getWidth(), 8), less(getHeight(), 8));
-    copy->drawWithin(g, area, juce::RectanglePlacement::centred, hovered && enabled ? 1.0f : 0.7f);
+    (enabled ? enabledIcon : disabledIcon)
+        ->drawWithin(g, area, juce::RectanglePlacement::centred, hovered && enabled ? 1.0f : 0.7f);
 }

@@ -8,52 +8,51 @@
 // Small clickable icons that track hover themselves and call onClick when the mouse is released over
 // them. What the callbacks do belongs to the editor.
 
-// FAVORITE: an outlined heart, filled red when the current preset is a favourite.
-class HeartFavButton : public juce::Component, public juce::SettableTooltipClient
+// What the three icon buttons share: hover tracking and a click on a release inside the bounds.
+class IconButtonBase : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     void mouseEnter(const juce::MouseEvent&) override;
     void mouseExit(const juce::MouseEvent&) override;
     void mouseUp(const juce::MouseEvent&) override;
-    void paint(juce::Graphics&) override;
 
     std::function<void()> onClick;
-    bool isFavorite = false;
 
-private:
+protected:
     bool hovered = false;
+};
+
+// FAVORITE: an outlined heart, filled red when the current preset is a favourite.
+class HeartFavButton : public IconButtonBase
+{
+public:
+    void paint(juce::Graphics&) override;
+
+    bool isFavorite = false;
 };
 
 // The maker's logo; opens the About dialog.
-class QMLogoButton : public juce::Component, public juce::SettableTooltipClient
+class QMLogoButton : public IconButtonBase
 {
 public:
-    void mouseEnter(const juce::MouseEvent&) override;
-    void mouseExit(const juce::MouseEvent&) override;
-    void mouseUp(const juce::MouseEvent&) override;
     void paint(juce::Graphics&) override;
 
-    std::function<void()> onClick;
     juce::Image logo;
-
-private:
-    bool hovered = false;
 };
 
 // UNDO and REDO: an SVG arrow recoloured white, grey while there is nothing to step to.
-class HistoryIconButton : public juce::Component, public juce::SettableTooltipClient
+class HistoryIconButton : public IconButtonBase
 {
 public:
-    void mouseEnter(const juce::MouseEvent&) override;
-    void mouseExit(const juce::MouseEvent&) override;
     void mouseUp(const juce::MouseEvent&) override;
     void paint(juce::Graphics&) override;
 
-    std::function<void()> onClick;
     std::unique_ptr<juce::Drawable> icon;
 
 private:
-    bool hovered = false;
+    // The two recoloured copies, made once per icon rather than on every paint.
+    const juce::Drawable* colouredFrom = nullptr;
+    std::unique_ptr<juce::Drawable> enabledIcon, disabledIcon;
 };
 
 class UndoIconButton : public HistoryIconButton
