@@ -1,12 +1,14 @@
 // Writes the editor to PNG files at window scales 0.5, 0.75, 1.0 and 1.5, after running loud audio
 // through the processor so the needle and the meter show something; then with CRUST's value popup,
-// with the About dialog open (at the design size and the smallest), with the preset browser open, and
-// switched off.
+// with the About dialog open (at the design size and the smallest), with the preset browser open (a
+// small catalogue and a long one), with the OVX list open, and switched off.
 //
 //   varnock-screenshot <output folder>
 //
 // Settings and presets go to a temporary folder, so the user's own are never touched.
 
+#include "BareDisplay.h"
+#include "MessagePump.h"
 #include "editor/EditorPreferences.h"
 #include "editor/TessaroAudioProcessorEditor.h"
 #include "engine/TessaroAudioProcessor.h"
@@ -55,6 +57,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    varnock::createWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juce;
     const auto outputFolder = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
     if (!outputFolder.createDirectory())
@@ -92,7 +95,7 @@ int main(int argc, char** argv)
             for (int elapsed = 0; elapsed < milliseconds; elapsed += 35)
             {
                 renderLoudAudio(processor, 3);
-                juce::MessageManager::getInstance()->runDispatchLoopUntil(35);
+                varnock::runMessageLoopFor(35);
             }
         };
         auto shoot = [&](const juce::String& name)
@@ -169,12 +172,94 @@ int main(int argc, char** argv)
             editor->getPresetSelector().getNameBox().hideMenu();
         }
 
+        // A long catalogue: both lists scroll, the current preset deep in a long category.
+        if (ok)
+        {
+            auto& manager = *processor.presetManager;
+            for (const auto* category : {"Guitars", "Keys", "Mix Bus", "Synths"})
+            {
+                const auto file = manager.presetRoot.getChildFile(juce::String(category) + "/Starter.rcp");
+                file.getParentDirectory().createDirectory();
+                manager.savePresetInternal(file);
+            }
+            const char* names[] = {"Air Lift", "Bright Glue", "Crushed Room", "Dusty Tape", "Edge Of Breakup",
+                                   "Fat Bottom", "Glass Crunch", "Heavy Pump", "Iron Bus", "Just A Touch",
+                                   "Knock Out", "Late Night Drive"};
+            for (const auto* name : names)
+            {
+                const auto file = manager.presetRoot.getChildFile(juce::String("Mix Bus/") + name + ".rcp");
+                manager.savePresetInternal(file);
+            }
+            manager.favorites->toggleFavorite(manager.presetRoot.getChildFile("Mix Bus/Iron Bus.rcp"));
+            manager.loadPreset(manager.presetRoot.getChildFile("Mix Bus/Knock Out.rcp"));
+            settle(600);
+            editor->getPresetSelector().getNameBox().showMenu();
+            settle(140);
+            ok = shoot("editor-browser-long");
+            editor->getPresetSelector().getNameBox().hideMenu();
+        }
+
+        // The OVX list open: it is a window of its own, so the picture puts it together with the
+        // editor where the screen shows them.
+        if (ok)
+        {
+            editor->addToDesktop(0);
+            editor->setTopLeftPosition(40, 40);
+            editor->setVisible(true);
+            editor->toFront(true); // a popup list closes at once while no window of ours has the focus
+            settle(70);
+            juce::ComboBox* box = nullptr;
+            for (auto* c : editor->getChildren())
+                if (auto* combo = dynamic_cast<juce::ComboBox*>(c))
+                    box = combo;
+            ok = box != nullptr;
+            if (!ok)
+                std::cerr << "varnock-screenshot: no OVX box\n";
+            if (ok)
+            {
+                box->showPopup();
+                settle(200);
+                juce::Component* popup = nullptr;
+                auto& desktop = juce::Desktop::getInstance();
+                for (int i = 0; i < desktop.getNumComponents(); ++i)
+                    if (auto* c = desktop.getComponent(i); c != editor && c->isVisible())
+                        popup = c;
+                ok = popup != nullptr;
+                if (!ok)
+                    std::cerr << "varnock-screenshot: the OVX list did not open (" << desktop.getNumComponents()
+                              << " windows)\n";
+                if (ok)
+                {
+                    const auto editorArea = editor->getScreenBounds();
+                    const auto popupArea = popup->getScreenBounds();
+                    const auto all = editorArea.getUnion(popupArea);
+                    juce::Image picture(juce::Image::ARGB, all.getWidth(), all.getHeight(), true);
+                    {
+                        juce::Graphics g(picture);
+                        g.fillAll(juce::Colour(0xff303030));
+                        g.drawImageAt(editor->createComponentSnapshot(editor->getLocalBounds()),
+                                      editorArea.getX() - all.getX(), editorArea.getY() - all.getY());
+                        const auto popupImage = popup->createComponentSnapshot(popup->getLocalBounds(), true,
+                                                                               popup->getDesktopScaleFactor());
+                        g.drawImage(popupImage, popupArea.withPosition(popupArea.getPosition() - all.getPosition()).toFloat());
+                    }
+                    const auto file = outputFolder.getChildFile("editor-ovx-popup.png");
+                    ok = writePng(picture, file);
+                    if (ok)
+                        std::cout << file.getFullPathName() << "\n";
+                }
+                box->hidePopup();
+                settle(70);
+            }
+            editor->removeFromDesktop();
+        }
+
         // And switched off, with the overlay that says so.
         if (ok)
         {
             editor->setSize(1100, 522);
             varnock::setPlainValue(*processor.parameters, "poweR power", 0.0f);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
+            varnock::runMessageLoopFor(100);
             ok = shoot("editor-bypassed");
         }
         status = ok ? 0 : 1;

@@ -3,6 +3,9 @@
 #include "presets/FavoritesManager.h"
 #include "widgets/EditorFonts.h"
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 void styleScrollBar(juce::ScrollBar& bar)
@@ -567,9 +570,8 @@ void ModernPresetMenu::showSubMenu(int category)
         item.isFavorite = favorites != nullptr && favorites->isFavorite(item.file);
         rows.add(item);
     }
-    // Placed before the rows arrive, so their follow-up finds the list showing.
-    positionSubMenu(category);
     subMenu->setItems(std::move(rows));
+    positionSubMenu(category); // after the rows: its height decides how far it may sit down
     repaint();
 }
 
@@ -583,10 +585,33 @@ void ModernPresetMenu::positionSubMenu(int category)
     if (subMenu->getParentComponent() != parent)
         parent->addChildComponent(*subMenu);
     subMenu->setTransform(getTransform());
-    subMenu->setTopLeftPosition(row.getRight() + 5, row.getY() - PresetSubMenu::padding);
+    // The lists live inside the window, which would cut off what hangs below it: a list beside a low
+    // row moves up just far enough to end inside the window.
+    const int lowest = bottomOfParent() - edgeGap - subMenu->getHeight();
+    subMenu->setTopLeftPosition(row.getRight() + 5,
+                                std::max(edgeGap, std::min(row.getY() - PresetSubMenu::padding, lowest)));
     subMenu->setAlwaysOnTop(true);
     subMenu->setVisible(true);
     subMenu->toFront(false);
+}
+
+int ModernPresetMenu::bottomOfParent() const
+{
+    auto* parent = getParentComponent();
+    if (parent == nullptr)
+        return std::numeric_limits<int>::max() / 2;
+    // The parent's bottom edge in the lists' own (unscaled) units.
+    float x = 0.0f, y = (float)parent->getHeight();
+    getTransform().inverted().transformPoint(x, y);
+    return (int)std::floor(y);
+}
+
+void ModernPresetMenu::fitWithinParent()
+{
+    const int room = bottomOfParent() - edgeGap - getY();
+    const int smallest = 2 * padding + headerHeight + rowHeight;
+    if (room < getHeight())
+        setSize(getWidth(), std::max(smallest, room)); // resized() brings the scroll bar
 }
 
 void ModernPresetMenu::updateScrollBar()

@@ -57,6 +57,8 @@ public:
     // Where a row's heart sits, in the list's own coordinates.
     juce::Rectangle<int> heartBox(int row) const;
     juce::Rectangle<int> rowBounds(int row) const;
+    // The row under a point of the list (-1: none).
+    int rowAt(int y) const;
 
     std::function<void(int)> onItemSelected;
     std::function<void()> onBack;
@@ -67,7 +69,6 @@ public:
     static constexpr int rowHeight = 32, padding = 7, maxHeight = 300, listWidth = 270;
 
 private:
-    int rowAt(int y) const;
     int listWidthW() const;
     void updateScrollBar();
     void setScrollOffset(int offset);
@@ -111,6 +112,8 @@ public:
     void positionSubMenu(int category);
     void updateScrollBar();
     void selectRowAndScroll(int row);
+    // Shortens the list when the window ends before it does; its rows then scroll.
+    void fitWithinParent();
     // Hides the preset list and forgets which category was open.
     void closeSubMenu();
 
@@ -122,15 +125,19 @@ public:
     int getScrollOffset() const noexcept { return scrollOffset; }
     juce::ScrollBar& getScrollBar() noexcept { return scrollBar; }
     juce::Rectangle<int> rowBounds(int row) const;
+    // The category row under a point of the list (-1: the header or below the last row).
+    int rowAt(int y) const;
 
     std::function<void()> onClose;
     const FavoritesManager* favorites = nullptr;
 
     static constexpr int headerHeight = 36, rowHeight = 38, padding = 7, maxHeight = 350, listWidth = 270;
+    // Space kept between a list and the window's edge.
+    static constexpr int edgeGap = 5;
 
 private:
-    int rowAt(int y) const;
     int visibleHeight() const { return getHeight() - headerHeight; }
+    int bottomOfParent() const;
     int listWidthW() const;
     void setScrollOffset(int offset);
     void onBackFromSubMenu();

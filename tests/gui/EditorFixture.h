@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../../tools/MessagePump.h"
 #include "../ScratchFolder.h"
 
 #include "editor/EditorPreferences.h"
@@ -35,7 +36,7 @@ inline juce::TextButton* textButton(juce::Component& parent, const juce::String&
 
 inline void pump(int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
+    varnock::runMessageLoopFor(milliseconds);
 }
 
 // The mouse of a real window on the virtual display: events go in through the window's peer, so the

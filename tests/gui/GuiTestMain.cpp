@@ -1,54 +1,14 @@
+#include "../../tools/BareDisplay.h"
 #include "editor/EditorPreferences.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <X11/Xlib.h>
-
-namespace
-{
-// A bare virtual display has no window manager, so atoms every desktop has were never created, and
-// the framework (7.0.5) then sets window properties under atom 0, which the server refuses and the
-// process dies. Creating them first gives real windows the display a host's desktop would. The
-// connection stays open: a server whose last client leaves resets, atoms and all.
-void createWindowManagerAtoms()
-{
-    auto* display = XOpenDisplay(nullptr);
-    if (display == nullptr)
-        return; // no display: the window tests will say so
-    const char* names[] = {"WM_PROTOCOLS",
-                           "WM_TAKE_FOCUS",
-                           "WM_DELETE_WINDOW",
-                           "WM_CHANGE_STATE",
-                           "WM_STATE",
-                           "_NET_WM_PING",
-                           "_NET_WM_WINDOW_TYPE",
-                           "_NET_WM_WINDOW_TYPE_NORMAL",
-                           "_NET_WM_WINDOW_TYPE_COMBO",
-                           "_NET_WM_STATE",
-                           "_NET_WM_STATE_HIDDEN",
-                           "_NET_WM_STATE_FULLSCREEN",
-                           "_NET_WM_STATE_SKIP_TASKBAR",
-                           "_NET_WM_STATE_ABOVE",
-                           "_NET_WM_ALLOWED_ACTIONS",
-                           "_NET_WM_ACTION_RESIZE",
-                           "_NET_WM_ACTION_FULLSCREEN",
-                           "_NET_WM_ACTION_MINIMIZE",
-                           "_NET_WM_ACTION_CLOSE",
-                           "_NET_FRAME_EXTENTS",
-                           "_NET_WORKAREA",
-                           "_MOTIF_WM_HINTS"};
-    for (const auto* name : names)
-        XInternAtom(display, name, False);
-    XSync(display, False);
-}
-} // namespace
-
 // Windows need the message manager; their settings go to a folder of the test home, never to the
 // user's or the machine's files.
 int main(int argc, char** argv)
 {
-    createWindowManagerAtoms();
+    varnock::createWindowManagerAtoms();
     juce::ScopedJuceInitialiser_GUI juce;
     const auto dir = juce::File("~").getChildFile("gui-tests");
     EditorPreferences::useFiles(dir.getChildFile("common/VarnockV3.settings"),

@@ -257,6 +257,7 @@ TEST_F(PresetDialogs, SaveAsksForANameAndSavesIntoTheUserFolder)
 
         auto& dialog = openDialog(*editor, mouse, "+");
         EXPECT_EQ(dialog.getName(), "Save Preset");
+        EXPECT_EQ(dialog.getDescription(), "Save Preset. Enter preset name:");
         ASSERT_NE(dialog.getTextEditor("name"), nullptr);
         EXPECT_EQ(dialog.getTextEditorContents("name"), nameBefore) << "the current name is offered";
         if (c.typed != nullptr)
@@ -295,6 +296,8 @@ TEST_F(PresetDialogs, DeleteAsksBeforeRemovingTheCurrentPresetsFile)
 
     auto& asked = openDialog(*editor, mouse, minus);
     EXPECT_EQ(asked.getName(), "Delete Preset");
+    EXPECT_EQ(asked.getDescription(), "Delete Preset. Delete \"Round\"?") << "title and question";
+    EXPECT_EQ(asked.getNumButtons(), 2);
     answer(*editor, mouse, asked, "Cancel");
     EXPECT_TRUE(round.existsAsFile());
     EXPECT_EQ(nameBox(*editor).getDisplayText(), "Round");
@@ -493,14 +496,20 @@ TEST_F(PresetBrowser, KeyboardAndWheelMoveThroughLongLists)
     openWindow();
     auto& menu = openBrowser();
 
-    // 2 root presets? only Default; then Cat0..Cat8 and Long: 11 categories, 350 tall, scrolling.
+    // Default, Cat0..Cat8 and Long: 11 categories, 350 tall, scrolling.
+    const auto window = editor->getLocalBounds();
     EXPECT_EQ(menu.getHeight(), 350);
     EXPECT_TRUE(menu.getScrollBar().isVisible());
     EXPECT_EQ(menu.getSelectedIndex(), 10) << "Long, scrolled into view";
     EXPECT_GT(menu.getScrollOffset(), 0);
+    EXPECT_EQ(menu.rowBounds(10).getBottom(), menu.getHeight()) << "the last row whole, at the bottom";
     auto& sub = menu.getSubMenu();
     EXPECT_EQ(sub.getHeight(), 300);
     EXPECT_TRUE(sub.getScrollBar().isVisible());
+    // Beside the low row Long, the preset list moves up just enough to end inside the window too.
+    const auto subArea = editor->getLocalArea(&sub, sub.getLocalBounds());
+    EXPECT_NEAR(subArea.getBottom(), window.getBottom() - 5 * editor->scale(), 2 * editor->scale());
+    EXPECT_LT(subArea.getY(), editor->getLocalArea(&menu, menu.rowBounds(10)).getY());
     EXPECT_EQ(sub.getSelectedIndex(), 11);
     EXPECT_EQ(sub.getScrollOffset(), 11 * 32 + 7 + 32 - 300) << "the current preset at the bottom";
 

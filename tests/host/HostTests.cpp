@@ -1,5 +1,7 @@
 // Loads the built VST3 and LV2 the way a DAW does, through the framework's plug-in hosting, and checks
 // them against the processor run directly in this process.
+
+#include "../../tools/MessagePump.h"
 #include "engine/TessaroAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +25,7 @@ std::string formatName(Format f)
 
 void pumpMessages(int ms = 50)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+    varnock::runMessageLoopFor(ms);
 }
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin(Format format)
