@@ -2,6 +2,7 @@
 // own, driven with the real window's mouse.
 
 #include "EditorFixture.h"
+#include "RealPointer.h"
 
 #include "presets/ProcessorPresetManager.h"
 
@@ -619,4 +620,35 @@ TEST_F(PresetBrowser, TheCategoryScrollBarScrollsTheRowsAndTheOpenListFollows)
         pump(2);
     }
     EXPECT_EQ(menu.getScrollOffset(), 0);
+}
+
+TEST_F(PresetBrowser, APressInAnotherProgramsWindowClosesItButTheOpeningPressDoesNot)
+{
+    writeTree();
+    openWindow();
+    // A point of the screen that none of our windows covers.
+    const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+    const juce::Point<int> elsewhere{screen.getRight() - 20, screen.getBottom() - 20};
+    ASSERT_FALSE(editor->getScreenBounds().contains(elsewhere)) << "the virtual screen is too small";
+    ASSERT_TRUE(moveRealPointer(elsewhere.x, elsewhere.y)) << "the display has no test extension";
+
+    openBrowser();
+    pressRealButton(true);
+    pump(150); // three polls
+    pressRealButton(false);
+    EXPECT_FALSE(nameBox(*editor).isMenuShowing());
+    EXPECT_EQ(nameBox(*editor).getOverlay(), nullptr);
+
+    // The button already down when the browser opens is the opening press, not an outside one.
+    pressRealButton(true);
+    openBrowser();
+    pump(150);
+    EXPECT_TRUE(nameBox(*editor).isMenuShowing());
+    pressRealButton(false);
+    pump(120);
+    EXPECT_TRUE(nameBox(*editor).isMenuShowing());
+    pressRealButton(true);
+    pump(120);
+    pressRealButton(false);
+    EXPECT_FALSE(nameBox(*editor).isMenuShowing());
 }
