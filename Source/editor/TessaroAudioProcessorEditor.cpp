@@ -811,6 +811,9 @@ void TessaroAudioProcessorEditor::timerCallback()
     if (nowBypassed != bypassed)
     {
         bypassed = nowBypassed;
+        // The switched-off cover would hide an open browser while its dimming still took the clicks.
+        if (bypassed)
+            presetSelector->getNameBox().hideMenu();
         repaint();
     }
     updateFilterValueLabels();

@@ -485,6 +485,13 @@ TEST_F(PresetBrowser, AHeartTogglesOnlyThatFavouriteAndKeepsTheBrowserOpen)
     editor->setSize(editor->getWidth() + 110, editor->getHeight() + 52);
     EXPECT_FALSE(nameBox(*editor).isMenuShowing());
     EXPECT_EQ(nameBox(*editor).getOverlay(), nullptr);
+
+    // So does the host switching the plug-in off: the switched-off cover would hide it.
+    openBrowser();
+    varnock::setPlainValue(*processor->parameters, "poweR power", 0.0f);
+    pump(80);
+    EXPECT_FALSE(nameBox(*editor).isMenuShowing());
+    EXPECT_EQ(nameBox(*editor).getOverlay(), nullptr);
 }
 
 TEST_F(PresetBrowser, KeyboardAndWheelMoveThroughLongLists)
