@@ -197,6 +197,17 @@ int main(int argc, char** argv)
             settle(140);
             ok = shoot("editor-browser-long");
             editor->getPresetSelector().getNameBox().hideMenu();
+            if (ok)
+            {
+                // The smallest window: the lists shrink with it.
+                editor->setSize(550, 261);
+                settle(70);
+                editor->getPresetSelector().getNameBox().showMenu();
+                settle(140);
+                ok = shoot("editor-browser-long-0.50");
+                editor->getPresetSelector().getNameBox().hideMenu();
+                editor->setSize(1100, 522);
+            }
         }
 
         // The OVX list open: it is a window of its own, so the picture puts it together with the
