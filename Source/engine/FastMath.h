@@ -51,12 +51,20 @@ inline float tanh(float x) noexcept
     return x + x * tanhOverXMinusOne(x * x);
 }
 
+// floor(x) for |x| < 2^31, from a truncating conversion: the same value as std::floor, but without
+// SSE4.1 the compiler can only vectorise this form.
+inline float floorSmall(float x) noexcept
+{
+    const auto truncated = static_cast<float>(static_cast<std::int32_t>(x));
+    return truncated > x ? truncated - 1.0f : truncated;
+}
+
 // e^x for -87 <= x <= 88 (arguments outside are clamped): Cody-Waite reduction by ln 2 and a minimax
 // polynomial, scaled by a power of two built from its exponent bits.
 inline float exp(float x) noexcept
 {
     x = std::min(std::max(x, -87.0f), 88.0f);
-    const float n = std::floor(x * 1.44269504088896341f + 0.5f);
+    const float n = floorSmall(x * 1.44269504088896341f + 0.5f);
     float r = x - n * 0.693359375f;
     r -= n * -2.12194440e-4f;
     const float z = r * r;
@@ -83,15 +91,10 @@ inline float log(float x) noexcept
     bits = (bits & 0x807fffffu) | 0x3f000000u; // mantissa in [0.5, 1)
     float m;
     std::memcpy(&m, &bits, sizeof(m));
-    if (m < 0.707106781186547524f)
-    {
-        e -= 1;
-        m = m + m - 1.0f;
-    }
-    else
-    {
-        m = m - 1.0f;
-    }
+    // Below 1/sqrt(2) the mantissa doubles and the exponent drops by one (selects, so loops vectorise).
+    const bool low = m < 0.707106781186547524f;
+    e -= low ? 1 : 0;
+    m = low ? m + m - 1.0f : m - 1.0f;
     const float z = m * m;
     float y =
         ((((((((7.0376836292e-2f * m - 1.1514610310e-1f) * m + 1.1676998740e-1f) * m - 1.2420140846e-1f) * m +

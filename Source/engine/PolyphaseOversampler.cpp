@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
+
 namespace varnock
 {
 namespace
@@ -120,6 +124,120 @@ void downsampleChains(const float* coefficients, int numSections, int directSect
         delays[ch] = delay[ch];
     storeSnapped<numChannels>(v, states, numSections);
 }
+
+#if defined(__SSE2__)
+// Stereo in one register: lanes {direct L, direct R, delayed L, delayed R}. Each lane sees exactly the
+// scalar chain's multiplies, adds and subtracts, in the same order, so the results are identical; the
+// four chains just cost one instruction per step instead of four.
+struct StereoSections
+{
+    __m128 coefficient[maxSections];
+    __m128 state[maxSections];
+    int sections = 0;      // direct sections; the delayed path has the same number or one fewer
+    bool unpaired = false; // the last direct section has no delayed partner
+
+    StereoSections(const float* coefficients, int numSections, int directSections,
+                   const std::vector<float>* states) noexcept
+        : sections(directSections), unpaired(numSections - directSections < directSections)
+    {
+        const int delayedSections = numSections - directSections;
+        for (int k = 0; k < directSections; ++k)
+        {
+            const auto d = (size_t)k, m = (size_t)(directSections + k);
+            const bool paired = k < delayedSections;
+            const float a = coefficients[k], b = paired ? coefficients[m] : 0.0f;
+            coefficient[k] = _mm_setr_ps(a, a, b, b);
+            state[k] = _mm_setr_ps(states[0][d], states[1][d], paired ? states[0][m] : 0.0f,
+                                   paired ? states[1][m] : 0.0f);
+        }
+    }
+
+    inline __m128 run(__m128 x) noexcept
+    {
+        const int paired = unpaired ? sections - 1 : sections;
+        for (int k = 0; k < paired; ++k)
+        {
+            const __m128 o = _mm_add_ps(_mm_mul_ps(coefficient[k], x), state[k]);
+            state[k] = _mm_sub_ps(x, _mm_mul_ps(coefficient[k], o));
+            x = o;
+        }
+        if (unpaired)
+        {
+            // Only the direct lanes take this section; the delayed lanes pass through untouched.
+            const int k = paired;
+            const __m128 o = _mm_add_ps(_mm_mul_ps(coefficient[k], x), state[k]);
+            state[k] = _mm_sub_ps(x, _mm_mul_ps(coefficient[k], o));
+            const __m128 directLanes = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
+            x = _mm_or_ps(_mm_and_ps(directLanes, o), _mm_andnot_ps(directLanes, x));
+        }
+        return x;
+    }
+
+    void store(std::vector<float>* states, int numSections) noexcept
+    {
+        const int delayedSections = numSections - sections;
+        for (int k = 0; k < sections; ++k)
+        {
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, state[k]);
+            for (auto& value : lanes)
+                juce::dsp::util::snapToZero(value);
+            states[0][(size_t)k] = lanes[0];
+            states[1][(size_t)k] = lanes[1];
+            if (k < delayedSections)
+            {
+                states[0][(size_t)(sections + k)] = lanes[2];
+                states[1][(size_t)(sections + k)] = lanes[3];
+            }
+        }
+    }
+};
+
+void upsampleStereo(const float* coefficients, int numSections, int directSections, std::vector<float>* states,
+                    const float* const* in, float* const* out, size_t numSamples) noexcept
+{
+    StereoSections chains(coefficients, numSections, directSections, states);
+    const float* inL = in[0];
+    const float* inR = in[1];
+    float* outL = out[0];
+    float* outR = out[1];
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        const __m128 y = chains.run(_mm_setr_ps(inL[i], inR[i], inL[i], inR[i]));
+        // {direct L, delayed L, direct R, delayed R}: each channel's two output samples side by side.
+        const __m128 pairs = _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 1, 2, 0));
+        _mm_storel_pi(reinterpret_cast<__m64*>(outL + (i << 1)), pairs);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(outR + (i << 1)), pairs);
+    }
+    chains.store(states, numSections);
+}
+
+void downsampleStereo(const float* coefficients, int numSections, int directSections, std::vector<float>* states,
+                      float* delays, float* const* buffer, float* const* out, size_t numSamples) noexcept
+{
+    StereoSections chains(coefficients, numSections, directSections, states);
+    const float* inL = buffer[0];
+    const float* inR = buffer[1];
+    float* outL = out[0];
+    float* outR = out[1];
+    const __m128 half = _mm_set1_ps(0.5f);
+    __m128 delayed = _mm_setr_ps(delays[0], delays[1], 0.0f, 0.0f); // last sample's delayed lanes, low half
+    for (size_t i = 0; i < numSamples; ++i)
+    {
+        const size_t j = i << 1;
+        const __m128 y = chains.run(_mm_setr_ps(inL[j], inR[j], inL[j + 1], inR[j + 1]));
+        const __m128 mixed = _mm_mul_ps(_mm_add_ps(delayed, y), half);
+        _mm_store_ss(outL + i, mixed);
+        _mm_store_ss(outR + i, _mm_shuffle_ps(mixed, mixed, _MM_SHUFFLE(1, 1, 1, 1)));
+        delayed = _mm_movehl_ps(y, y);
+    }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, delayed);
+    delays[0] = lanes[0];
+    delays[1] = lanes[1];
+    chains.store(states, numSections);
+}
+#endif
 } // namespace
 
 PolyphaseOversampler::PolyphaseOversampler(int numChannels, int numStages, int maxBlock)
@@ -184,8 +302,12 @@ void PolyphaseOversampler::upsample(Stage& stage, const float* const* in, int nu
     const int sections = (int)p.coefficients.size();
     auto* const* out = stage.buffer.getArrayOfWritePointers();
     if (numChannels >= 2)
+#if defined(__SSE2__)
+        upsampleStereo(p.coefficients.data(), sections, p.directSections, stage.upState, in, out, numSamples);
+#else
         upsampleChains<2>(p.coefficients.data(), sections, p.directSections, stage.upState, in, out,
                           numSamples);
+#endif
     else
         upsampleChains<1>(p.coefficients.data(), sections, p.directSections, stage.upState, in, out,
                           numSamples);
@@ -198,8 +320,13 @@ void PolyphaseOversampler::downsample(Stage& stage, float* const* out, int numCh
     const int sections = (int)p.coefficients.size();
     auto* const* buffer = stage.buffer.getArrayOfWritePointers();
     if (numChannels >= 2)
+#if defined(__SSE2__)
+        downsampleStereo(p.coefficients.data(), sections, p.directSections, stage.downState, stage.delay, buffer,
+                         out, numSamples);
+#else
         downsampleChains<2>(p.coefficients.data(), sections, p.directSections, stage.downState, stage.delay,
                             buffer, out, numSamples);
+#endif
     else
         downsampleChains<1>(p.coefficients.data(), sections, p.directSections, stage.downState, stage.delay,
                             buffer, out, numSamples);

@@ -214,52 +214,65 @@ public:
         }
 
         const bool useSideChain = s.sideChainEnabled && sideChain != nullptr;
-        const T sideChainGain = s.sideChainGainSmoother.target;
-        const T inputGain = s.inputGainSmoother.target;
-        const T makeUp = s.outputGainSmoother.target;
-        const T threshold = s.thresholdSmoother.target;
-        const T slope = T(1) - T(1) / s.ratioSmoother.target;
-        // Below this detector level the level in dB is under the threshold by far more than the logarithm's
-        // rounding, so the target is zero whatever the logarithm would give.
-        const T quietBelow = std::exp(threshold * T(0.11512925464970229)) * T(0.9999);
-        const T attack = s.attackCoeff, release = s.releaseCoeff;
+        const Settled k{s.sideChainGainSmoother.target,
+                        s.inputGainSmoother.target,
+                        s.outputGainSmoother.target,
+                        s.thresholdSmoother.target,
+                        T(1) - T(1) / s.ratioSmoother.target,
+                        // Below this detector level the level in dB is under the threshold by far more than
+                        // the logarithm's rounding, so the target is zero whatever the logarithm would give.
+                        std::exp(s.thresholdSmoother.target * T(0.11512925464970229)) * T(0.9999)};
         T envelope = s.envelopeDb;
 
-        for (size_t i = 0; i < numSamples; ++i)
+        // In chunks, each in three passes: the gain computer for every sample (independent samples, so the
+        // compiler runs four at a time), the envelope (the only recursion), then the gain stage (again
+        // sample by sample independent). Each sample sees the same arithmetic as in processStereo.
+        for (size_t start = 0; start < numSamples; start += chunk)
         {
-            T l = left[i] * inputGain;
-            T r = right != nullptr ? right[i] * inputGain : l;
-            const T detector = useSideChain         ? std::abs(sideChain[i] * sideChainGain)
-                               : s.sideChainEnabled ? T(0)
-                                                    : (std::abs(l) + std::abs(r)) * T(0.5);
+            const size_t n = std::min(chunk, numSamples - start);
+            T* l = left + start;
+            T* r = right != nullptr ? right + start : nullptr;
 
-            T target = T(0);
-            if (detector > quietBelow)
+            T detector[chunk];
+            if (useSideChain)
+                for (size_t i = 0; i < n; ++i)
+                    detector[i] = std::abs(sideChain[start + i] * k.sideChainGain);
+            else if (s.sideChainEnabled)
+                std::fill(detector, detector + n, T(0));
+            else if (r != nullptr)
+                for (size_t i = 0; i < n; ++i)
+                    detector[i] = (std::abs(l[i] * k.inputGain) + std::abs(r[i] * k.inputGain)) * T(0.5);
+            else
+                for (size_t i = 0; i < n; ++i)
+                    detector[i] = (std::abs(l[i] * k.inputGain) + std::abs(l[i] * k.inputGain)) * T(0.5);
+
+            T target[chunk];
+            computeTargets(s, k, detector, target, n);
+
+            T envelopes[chunk];
+            bool anyReduction = false;
+            for (size_t i = 0; i < n; ++i)
             {
-                const T levelDb = s.floorGain > detector
-                                      ? s.floorDb
-                                      : T(8.685889638065035) * varnock::fastmath::log(detector);
-                target = levelDb > threshold ? (levelDb - threshold) * slope : T(0);
+                const T t = target[i];
+                if (t != envelope)
+                    envelope += (t - envelope) * (t > envelope ? s.attackCoeff : s.releaseCoeff);
+                envelopes[i] = envelope;
+                anyReduction |= envelope != T(0);
             }
 
-            if (target != envelope)
-                envelope += (target - envelope) * (target > envelope ? attack : release);
-
-            if (envelope != T(0))
+            if (!anyReduction)
             {
-                if (s.saturation > T(0))
-                {
-                    s.envelopeDb = envelope;
-                    saturateInline(s, l, r);
-                }
-                const T reduction = varnock::fastmath::exp(envelope * T(-0.11512925464970229));
-                l *= reduction;
-                r *= reduction;
+                applyGains(l, k, n);
+                if (r != nullptr)
+                    applyGains(r, k, n);
             }
-
-            left[i] = l * makeUp;
-            if (right != nullptr)
-                right[i] = r * makeUp;
+            else if (!reduceChunk(s, k, envelopes, l, r, n))
+            {
+                // A sample beyond the saturation polynomial's range (never met with the settings the
+                // processor uses): the chunk again, one sample at a time on the general form.
+                for (size_t i = 0; i < n; ++i)
+                    reduceSample(s, k, envelopes[i], l[i], r != nullptr ? r[i] : l[i], r != nullptr);
+            }
         }
 
         s.envelopeDb = envelope;
@@ -272,6 +285,121 @@ public:
     }
 
 private:
+    static constexpr size_t chunk = 64;
+
+    // What the block path holds constant while every smoother rests.
+    struct Settled
+    {
+        T sideChainGain, inputGain, makeUp, threshold, slope, quietBelow;
+    };
+
+    // The gain computer: the reduction each detector level asks for, in dB. Branch-free, so it vectorises;
+    // a chunk that stays clearly under the threshold skips the logarithm.
+    static void computeTargets(const State& s, const Settled& k, const T* detector, T* target, size_t n) noexcept
+    {
+        int loud = 0;
+        for (size_t i = 0; i < n; ++i)
+            loud += detector[i] > k.quietBelow ? 1 : 0;
+        if (loud == 0)
+        {
+            std::fill(target, target + n, T(0));
+            return;
+        }
+        // Locals, so that no load in the loop depends on a condition.
+        const T floorGain = s.floorGain, floorDb = s.floorDb, threshold = k.threshold, slope = k.slope,
+                quietBelow = k.quietBelow;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const T d = detector[i];
+            // Computed for every sample, used only above the floor.
+            const T logD = varnock::fastmath::log(d);
+            const T levelDb = floorGain > d ? floorDb : T(8.685889638065035) * logD;
+            const T over = levelDb > threshold ? (levelDb - threshold) * slope : T(0);
+            target[i] = d > quietBelow ? over : T(0);
+        }
+    }
+
+    // Input and make-up gain only: the envelope rests at zero.
+    static void applyGains(T* samples, const Settled& k, size_t n) noexcept
+    {
+        const T inputGain = k.inputGain, makeUp = k.makeUp;
+        for (size_t i = 0; i < n; ++i)
+            samples[i] = samples[i] * inputGain * makeUp;
+    }
+
+    // The gain stage of a chunk with some reduction, branch-free so it vectorises. Returns false, having
+    // written nothing, when a sample falls outside the saturation polynomial's range.
+    static bool reduceChunk(const State& s, const Settled& k, const T* envelopes, T* left, T* right,
+                            size_t n) noexcept
+    {
+        return s.saturation > T(0) ? reduceChunk<true>(s, k, envelopes, left, right, n)
+                                   : reduceChunk<false>(s, k, envelopes, left, right, n);
+    }
+
+    template <bool saturating>
+    static bool reduceChunk(const State& s, const Settled& k, const T* envelopes, T* left, T* right,
+                            size_t n) noexcept
+    {
+        T outLeft[chunk], outRight[chunk];
+        int outOfRange = 0;
+        // Locals, so that no load in the loop depends on a condition; mono reads its one channel twice.
+        const T saturation = s.saturation, inputGain = k.inputGain, makeUp = k.makeUp;
+        const T* rightIn = right != nullptr ? right : left;
+        for (size_t i = 0; i < n; ++i)
+        {
+            const T e = envelopes[i];
+            T l = left[i] * inputGain;
+            T r = rightIn[i] * inputGain;
+            if constexpr (saturating)
+            {
+                const T mean = (std::abs(l) + std::abs(r)) * T(0.5);
+                const T a = saturation * std::min(T(1), e * T(1.0 / 12.0));
+                const T b = std::sqrt(std::max(T(0), a));
+                const T x = a * b * T(0.05);
+                const T kSat = x + x * varnock::fastmath::tanhOverXMinusOne(x * x);
+                const bool active = (mean > T(1e-10)) & (std::abs(kSat) > T(1e-10));
+                const T kOverMean = kSat / (active ? mean : T(1));
+                const T xl = kOverMean * l, xr = kOverMean * r;
+                const bool fits = (std::abs(x) < T(0.625)) & (std::abs(xl) < T(0.625)) & (std::abs(xr) < T(0.625));
+                outOfRange += active & !fits ? 1 : 0;
+                const T sl = l + b * l * varnock::fastmath::tanhOverXMinusOne(xl * xl);
+                const T sr = r + b * r * varnock::fastmath::tanhOverXMinusOne(xr * xr);
+                l = active ? sl : l;
+                r = active ? sr : r;
+            }
+            const T reduction = e != T(0) ? varnock::fastmath::exp(e * T(-0.11512925464970229)) : T(1);
+            outLeft[i] = l * reduction * makeUp;
+            outRight[i] = r * reduction * makeUp;
+        }
+        if (outOfRange != 0)
+            return false;
+        std::copy(outLeft, outLeft + n, left);
+        if (right != nullptr)
+            std::copy(outRight, outRight + n, right);
+        return true;
+    }
+
+    // One sample of the gain stage on the general form (any saturation argument).
+    static void reduceSample(State& s, const Settled& k, T envelope, T& left, T& right, bool stereo) noexcept
+    {
+        T l = left * k.inputGain;
+        T r = stereo ? right * k.inputGain : l;
+        if (envelope != T(0))
+        {
+            if (s.saturation > T(0))
+            {
+                s.envelopeDb = envelope;
+                saturateInline(s, l, r);
+            }
+            const T reduction = varnock::fastmath::exp(envelope * T(-0.11512925464970229));
+            l *= reduction;
+            r *= reduction;
+        }
+        left = l * k.makeUp;
+        if (stereo)
+            right = r * k.makeUp;
+    }
+
     // True when every smoother the signal path steps rests on its target, so each of its steps would give
     // the target exactly.
     bool isSettled() const noexcept
