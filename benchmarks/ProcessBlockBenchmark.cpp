@@ -1,5 +1,9 @@
 // processBlock cost for stereo 48 kHz, block 512, at every oversampling factor, with the default
-// settings and with the compressor working hard (Type IV, SMASH 15); and the memory a second instance adds.
+// settings and with the compressor working hard (Type IV, SMASH 15); the memory a second instance adds, and
+// the memory a second open window adds.
+#include "../tools/BareDisplay.h"
+#include "../tools/MessagePump.h"
+#include "editor/EditorPreferences.h"
 #include "engine/TessaroAudioProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -99,6 +103,68 @@ void secondInstanceMemory(benchmark::State& state)
     state.counters["resident_kB"] = resident / 1024.0;
 }
 
+
+// Memory a second open window adds while one is already open: heap bytes in use and resident memory,
+// after both windows have painted. On an X display the windows are real (with their backing images);
+// without one they paint into snapshots and the counter says so.
+void secondWindowMemory(benchmark::State& state)
+{
+    varnock::createWindowManagerAtoms();
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    const auto scratch = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                             .getChildFile("varnock-bench-" + juce::Uuid().toString());
+    EditorPreferences::useFiles(scratch.getChildFile("common.settings"), scratch.getChildFile("user.settings"));
+    const bool onScreen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
+
+    auto residentBytes = []
+    {
+        long pages = 0, resident = 0;
+        if (auto* f = std::fopen("/proc/self/statm", "r"))
+        {
+            if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+                resident = 0;
+            std::fclose(f);
+        }
+        return (double)resident * (double)sysconf(_SC_PAGESIZE);
+    };
+    auto openAndPaint = [onScreen](juce::AudioProcessor& processor)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+        editor->setSize(1100, 522);
+        if (onScreen)
+        {
+            editor->addToDesktop(0);
+            editor->setVisible(true);
+            varnock::runMessageLoopFor(300);
+        }
+        else
+        {
+            benchmark::DoNotOptimize(editor->createComponentSnapshot(editor->getLocalBounds()));
+        }
+        return editor;
+    };
+
+    TessaroAudioProcessor first(scratch.getChildFile("presets")), second(scratch.getChildFile("presets"));
+    for (auto* p : {&first, &second})
+    {
+        p->setRateAndBufferSizeDetails(sampleRate, 512);
+        p->prepareToPlay(sampleRate, 512);
+    }
+    const auto firstWindow = openAndPaint(first);
+    double heap = 0.0, resident = 0.0;
+    for (auto _ : state)
+    {
+        const auto heapBefore = (double)mallinfo2().uordblks;
+        const auto residentBefore = residentBytes();
+        const auto secondWindow = openAndPaint(second);
+        heap = (double)mallinfo2().uordblks - heapBefore;
+        resident = residentBytes() - residentBefore;
+    }
+    state.counters["heap_kB"] = heap / 1024.0;
+    state.counters["resident_kB"] = resident / 1024.0;
+    state.counters["on_screen"] = onScreen ? 1.0 : 0.0;
+    scratch.deleteRecursively();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -136,6 +202,7 @@ int main(int argc, char** argv)
     }
 
     benchmark::RegisterBenchmark("BM_SecondInstanceMemory", secondInstanceMemory)->Iterations(1);
+    benchmark::RegisterBenchmark("BM_SecondWindowMemory", secondWindowMemory)->Iterations(1);
 
     int restCount = (int)rest.size();
     benchmark::Initialize(&restCount, rest.data());
