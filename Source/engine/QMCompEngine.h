@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 
 // A small per-sample compressor engine: a feed-forward, hard-knee FET-style compressor with a
@@ -214,14 +215,17 @@ public:
         }
 
         const bool useSideChain = s.sideChainEnabled && sideChain != nullptr;
-        const Settled k{s.sideChainGainSmoother.target,
-                        s.inputGainSmoother.target,
-                        s.outputGainSmoother.target,
-                        s.thresholdSmoother.target,
-                        T(1) - T(1) / s.ratioSmoother.target,
-                        // Below this detector level the level in dB is under the threshold by far more than
-                        // the logarithm's rounding, so the target is zero whatever the logarithm would give.
-                        std::exp(s.thresholdSmoother.target * T(0.11512925464970229)) * T(0.9999)};
+        if (s.thresholdSmoother.target != gainComputer.threshold || s.ratioSmoother.target != gainComputer.ratio)
+        {
+            gainComputer.threshold = s.thresholdSmoother.target;
+            gainComputer.ratio = s.ratioSmoother.target;
+            gainComputer.slope = T(1) - T(1) / gainComputer.ratio;
+            // Below this detector level the level in dB is under the threshold by far more than the
+            // logarithm's rounding, so the target is zero whatever the logarithm would give.
+            gainComputer.quietBelow = std::exp(gainComputer.threshold * T(0.11512925464970229)) * T(0.9999);
+        }
+        const Settled k{s.sideChainGainSmoother.target, s.inputGainSmoother.target, s.outputGainSmoother.target,
+                        gainComputer.threshold,         gainComputer.slope,         gainComputer.quietBelow};
         T envelope = s.envelopeDb;
 
         // In chunks, each in three passes: the gain computer for every sample (independent samples, so the
@@ -462,6 +466,12 @@ private:
     }
 
     std::unique_ptr<State> state;
+
+    // The block path's gain-computer constants and the threshold and ratio they were worked out for.
+    struct GainComputer
+    {
+        T threshold = std::numeric_limits<T>::quiet_NaN(), ratio = T(1), slope = T(0), quietBelow = T(0);
+    } gainComputer;
 };
 
 } // namespace Compressor

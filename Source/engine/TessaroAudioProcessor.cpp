@@ -7,6 +7,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
+
 using namespace varnock;
 
 namespace
@@ -335,20 +339,29 @@ void TessaroAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         processChunk(whole.getSubBlock((size_t)start, (size_t)length), settings);
     }
 
-    recoverFromNonFiniteState(buffer, numChannels);
+    // One look at the output gives both its peaks and whether anything in it went non-finite.
+    bool finite = true;
+    float peakLeft = numChannels > 0 ? scanPeak(buffer.getReadPointer(0), numSamples, finite) : 0.0f;
+    float peakRight = numChannels > 1 ? scanPeak(buffer.getReadPointer(1), numSamples, finite) : peakLeft;
+    if (!recoverFromNonFiniteState(buffer, finite))
+        peakLeft = peakRight = 0.0f; // the block was muted
 
     outputLeft.envelope.store(followers[0]->getEnvelope());
     if (numChannels > 1)
         outputRight.envelope.store(followers[1]->getEnvelope());
 
-    const float peakLeft = numChannels > 0 && numSamples > 0 ? buffer.getMagnitude(0, 0, numSamples) : 0.0f;
-    const float peakRight =
-        numChannels > 1 && numSamples > 0 ? buffer.getMagnitude(1, 0, numSamples) : peakLeft;
     outputLeft.peak.store(peakLeft);
     outputRight.peak.store(peakRight);
     raiseTo(meterPeakLeft, peakLeft);
     raiseTo(meterPeakRight, peakRight);
-    gainReductionNeedle.store(needleFromGainReduction(compressor.getGainReductionDb()));
+
+    // The needle moves only when the gain reduction does.
+    if (const float gainReduction = compressor.getGainReductionDb(); gainReduction != needleGainReduction)
+    {
+        needleGainReduction = gainReduction;
+        needlePosition = needleFromGainReduction(gainReduction);
+    }
+    gainReductionNeedle.store(needlePosition);
 }
 
 void TessaroAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -383,30 +396,51 @@ void TessaroAudioProcessor::sanitiseInput(juce::AudioBuffer<float>& buffer, int 
     }
 }
 
+float TessaroAudioProcessor::scanPeak(const float* x, int numSamples, bool& finite) noexcept
+{
+    int i = 0;
+    float peak = 0.0f;
+#if defined(__SSE2__)
+    // |x| by clearing the sign bit; a NaN or infinity fails the compare with the largest float.
+    const __m128 magnitudeBits = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+    __m128 peaks = _mm_setzero_ps(), allFinite = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const __m128 magnitude = _mm_and_ps(_mm_loadu_ps(x + i), magnitudeBits);
+        peaks = _mm_max_ps(peaks, magnitude);
+        allFinite = _mm_and_ps(allFinite, _mm_cmple_ps(magnitude, largest));
+    }
+    alignas(16) float lanes[4];
+    _mm_store_ps(lanes, peaks);
+    peak = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
+    finite = finite && _mm_movemask_ps(allFinite) == 0xf;
+#endif
+    for (; i < numSamples; ++i)
+    {
+        const float magnitude = std::fabs(x[i]);
+        peak = std::max(peak, magnitude);
+        finite = finite && magnitude <= std::numeric_limits<float>::max();
+    }
+    return peak;
+}
+
 // With the input sanitised nothing should go non-finite; should it happen anyway, the block is muted and
 // the chain starts again from rest instead of staying silent or broken for good.
-void TessaroAudioProcessor::recoverFromNonFiniteState(juce::AudioBuffer<float>& buffer,
-                                                      int numChannels) noexcept
+bool TessaroAudioProcessor::recoverFromNonFiniteState(juce::AudioBuffer<float>& buffer, bool outputFinite) noexcept
 {
-    int nonFinite = 0;
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        const auto* x = buffer.getReadPointer(ch);
-        for (int i = 0, n = buffer.getNumSamples(); i < n; ++i)
-            nonFinite |= !(std::fabs(x[i]) <= std::numeric_limits<float>::max());
-    }
-
-    if (nonFinite != 0 || !compressor.isStateFinite())
+    if (!outputFinite || !compressor.isStateFinite())
     {
         buffer.clear();
         resetDspState();
-        return;
+        return false;
     }
 
     for (auto* f : {&preLowPass, &preHighPass, &postLowPass, &postHighPass})
         f->resetIfBroken();
     for (auto& follower : followers)
         follower->resetIfBroken();
+    return true;
 }
 
 void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)

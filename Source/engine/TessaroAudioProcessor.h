@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <memory>
 
 // The plug-in's audio processor: parameters, the whole signal chain and the values the meters read.
@@ -148,7 +149,11 @@ private:
 
     void parkMeters() noexcept;
     void sanitiseInput(juce::AudioBuffer<float>& buffer, int numChannels) const noexcept;
-    void recoverFromNonFiniteState(juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+    // The peak magnitude of a channel; clears finite when a sample is not a finite number.
+    static float scanPeak(const float* x, int numSamples, bool& finite) noexcept;
+    // Mutes the block and starts the chain from rest when its output or state went non-finite; returns
+    // whether it was fine.
+    bool recoverFromNonFiniteState(juce::AudioBuffer<float>& buffer, bool outputFinite) noexcept;
     void resetDspState() noexcept;
 
     void buildOversamplers(int numChannels, int maxBlockSize);
@@ -175,6 +180,8 @@ private:
     // gain targets or compressor times (all of which depend only on them and the rates).
     BlockSettings configured{};
     bool configurationValid = false;
+    // The needle position last computed, and the gain reduction it was computed for.
+    float needleGainReduction = std::numeric_limits<float>::quiet_NaN(), needlePosition = 1.0f;
     juce::CriticalSection stateLock;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TessaroAudioProcessor)
