@@ -305,6 +305,8 @@ int main(int argc, char** argv)
     subjects.push_back({"VarnockV3 TYPE IV + SMASH 15 + SLOW ATK, off", ourUri, heavySlow});
     subjects.push_back({"VarnockV3 default, block 64", ourUri, {}, 64});
     subjects.push_back({"VarnockV3 default, block 32", ourUri, {}, 32});
+    subjects.push_back({"VarnockV3 default, 2x", ourUri, {{ourName(varnock::pOversampling), 1.0f}}});
+    subjects.push_back({"VarnockV3 default, 8x", ourUri, {{ourName(varnock::pOversampling), 3.0f}}});
     subjects.push_back({"LSP Compressor Stereo",
                         "http://lsp-plug.in/plugins/lv2/compressor_stereo",
                         {{"Attack threshold", 0.0631f}, {"Ratio", 4.0f}}});
@@ -317,6 +319,12 @@ int main(int argc, char** argv)
                         {{"Threshold", -24.0f}, {"Ratio", 0.75f}}});
     subjects.push_back(
         {"x42 dpl (stereo limiter)", "http://gareus.org/oss/lv2/dpl#stereo", {{"Threshold", -10.0f}}});
+    // What small blocks cost a plain compressor through the same hosting code: the host's own share of
+    // the per-block cost, which every plug-in pays.
+    subjects.push_back({"LSP Compressor Stereo, block 32",
+                        "http://lsp-plug.in/plugins/lv2/compressor_stereo",
+                        {{"Attack threshold", 0.0631f}, {"Ratio", 4.0f}},
+                        32});
     enum
     {
         oursDefault,
@@ -327,9 +335,12 @@ int main(int argc, char** argv)
         oursSlow,
         oursBlock64,
         oursBlock32,
+        oursDefault2x,
+        oursDefault8x,
         firstPeer,
         lsp = firstPeer
     };
+    const int lspBlock32 = (int)subjects.size() - 1;
 
     const auto noise = makeNoise();
     for (auto& s : subjects)
@@ -395,7 +406,7 @@ int main(int argc, char** argv)
     std::printf("|%s|-------:|--------:|--------|\n", juce::String::repeatedString("-", 54).toRawUTF8());
     ratioRow("default / LSP Compressor Stereo", oursDefault, lsp, 0.5);
     ratioRow("TYPE IV + SMASH 15 / LSP Compressor Stereo", oursHeavy, lsp, 1.0);
-    for (int p = firstPeer + 1; p < (int)subjects.size(); ++p)
+    for (int p = firstPeer + 1; p < lspBlock32; ++p)
     {
         ratioRow("default / " + subjects[(size_t)p].label, oursDefault, p, 0.0);
         ratioRow("TYPE IV + SMASH 15 / " + subjects[(size_t)p].label, oursHeavy, p, 0.0);
@@ -406,6 +417,9 @@ int main(int argc, char** argv)
     ratioRow("TYPE IV + SMASH 15: SLOW ATK / fast", oursSlow, oursHeavy, 0.0);
     ratioRow("default: block 64 / block 512", oursBlock64, oursDefault, 0.0);
     ratioRow("default: block 32 / block 512", oursBlock32, oursDefault, 1.3);
+    ratioRow("default: 2x / off", oursDefault2x, oursDefault, 2.0);
+    ratioRow("default: 8x / off", oursDefault8x, oursDefault, 5.0);
+    ratioRow("LSP Compressor Stereo: block 32 / block 512", lspBlock32, lsp, 0.0);
 
     bool ourLoaded = true;
     for (int i = 0; i < firstPeer; ++i)
