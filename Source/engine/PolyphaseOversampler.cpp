@@ -1,6 +1,7 @@
 #include "engine/PolyphaseOversampler.h"
 
 #include <array>
+#include <utility>
 
 #if defined(__SSE2__)
     #include <emmintrin.h>
@@ -193,6 +194,67 @@ struct StereoSections
     }
 };
 
+// The same steps with the number of sections known to the compiler: the loop over them unrolls and the
+// states stay in registers from one sample to the next.
+template <size_t sections, bool unpaired>
+inline __m128 runFixed(const __m128 (&coefficient)[sections], __m128 (&state)[sections], __m128 x) noexcept
+{
+    constexpr size_t paired = unpaired ? sections - 1 : sections;
+#pragma GCC unroll 16
+    for (size_t k = 0; k < paired; ++k)
+    {
+        const __m128 o = _mm_add_ps(_mm_mul_ps(coefficient[k], x), state[k]);
+        state[k] = _mm_sub_ps(x, _mm_mul_ps(coefficient[k], o));
+        x = o;
+    }
+    if constexpr (unpaired)
+    {
+        constexpr size_t k = paired;
+        const __m128 o = _mm_add_ps(_mm_mul_ps(coefficient[k], x), state[k]);
+        state[k] = _mm_sub_ps(x, _mm_mul_ps(coefficient[k], o));
+        const __m128 directLanes = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
+        x = _mm_or_ps(_mm_and_ps(directLanes, o), _mm_andnot_ps(directLanes, x));
+    }
+    return x;
+}
+
+// Runs the chains over a block; Step reads the next input register and writes the outputs.
+template <size_t sections, bool unpaired, typename Step>
+void runBlockFixed(StereoSections& chains, size_t numSamples, Step&& step) noexcept
+{
+    __m128 coefficient[sections], state[sections];
+    for (size_t k = 0; k < sections; ++k)
+    {
+        coefficient[k] = chains.coefficient[k];
+        state[k] = chains.state[k];
+    }
+    for (size_t i = 0; i < numSamples; ++i)
+        step(i, [&](__m128 x) { return runFixed<sections, unpaired>(coefficient, state, x); });
+    for (size_t k = 0; k < sections; ++k)
+        chains.state[k] = state[k];
+}
+
+// Up to this many direct sections the block loops are specialised; the designs used here need fewer.
+constexpr size_t maxFixedSections = 12;
+
+template <typename Step, size_t... n>
+void dispatchFixed(StereoSections& chains, size_t numSamples, Step&& step,
+                   std::integer_sequence<size_t, n...>) noexcept
+{
+    const bool found = (((size_t)chains.sections == n + 1 &&
+                         (chains.unpaired ? (runBlockFixed<n + 1, true>(chains, numSamples, step), true)
+                                          : (runBlockFixed<n + 1, false>(chains, numSamples, step), true))) ||
+                        ...);
+    if (!found)
+        for (size_t i = 0; i < numSamples; ++i)
+            step(i, [&chains](__m128 x) { return chains.run(x); });
+}
+
+template <typename Step> void runBlock(StereoSections& chains, size_t numSamples, Step&& step) noexcept
+{
+    dispatchFixed(chains, numSamples, step, std::make_integer_sequence<size_t, maxFixedSections>{});
+}
+
 void upsampleStereo(const float* coefficients, int numSections, int directSections, std::vector<float>* states,
                     const float* const* in, float* const* out, size_t numSamples) noexcept
 {
@@ -201,14 +263,15 @@ void upsampleStereo(const float* coefficients, int numSections, int directSectio
     const float* inR = in[1];
     float* outL = out[0];
     float* outR = out[1];
-    for (size_t i = 0; i < numSamples; ++i)
-    {
-        const __m128 y = chains.run(_mm_setr_ps(inL[i], inR[i], inL[i], inR[i]));
-        // {direct L, delayed L, direct R, delayed R}: each channel's two output samples side by side.
-        const __m128 pairs = _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 1, 2, 0));
-        _mm_storel_pi(reinterpret_cast<__m64*>(outL + (i << 1)), pairs);
-        _mm_storeh_pi(reinterpret_cast<__m64*>(outR + (i << 1)), pairs);
-    }
+    runBlock(chains, numSamples,
+             [=](size_t i, auto&& run)
+             {
+                 const __m128 y = run(_mm_setr_ps(inL[i], inR[i], inL[i], inR[i]));
+                 // {direct L, delayed L, direct R, delayed R}: each channel's two output samples side by side.
+                 const __m128 pairs = _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 1, 2, 0));
+                 _mm_storel_pi(reinterpret_cast<__m64*>(outL + (i << 1)), pairs);
+                 _mm_storeh_pi(reinterpret_cast<__m64*>(outR + (i << 1)), pairs);
+             });
     chains.store(states, numSections);
 }
 
@@ -222,15 +285,16 @@ void downsampleStereo(const float* coefficients, int numSections, int directSect
     float* outR = out[1];
     const __m128 half = _mm_set1_ps(0.5f);
     __m128 delayed = _mm_setr_ps(delays[0], delays[1], 0.0f, 0.0f); // last sample's delayed lanes, low half
-    for (size_t i = 0; i < numSamples; ++i)
-    {
-        const size_t j = i << 1;
-        const __m128 y = chains.run(_mm_setr_ps(inL[j], inR[j], inL[j + 1], inR[j + 1]));
-        const __m128 mixed = _mm_mul_ps(_mm_add_ps(delayed, y), half);
-        _mm_store_ss(outL + i, mixed);
-        _mm_store_ss(outR + i, _mm_shuffle_ps(mixed, mixed, _MM_SHUFFLE(1, 1, 1, 1)));
-        delayed = _mm_movehl_ps(y, y);
-    }
+    runBlock(chains, numSamples,
+             [=, &delayed](size_t i, auto&& run)
+             {
+                 const size_t j = i << 1;
+                 const __m128 y = run(_mm_setr_ps(inL[j], inR[j], inL[j + 1], inR[j + 1]));
+                 const __m128 mixed = _mm_mul_ps(_mm_add_ps(delayed, y), half);
+                 _mm_store_ss(outL + i, mixed);
+                 _mm_store_ss(outR + i, _mm_shuffle_ps(mixed, mixed, _MM_SHUFFLE(1, 1, 1, 1)));
+                 delayed = _mm_movehl_ps(y, y);
+             });
     alignas(16) float lanes[4];
     _mm_store_ps(lanes, delayed);
     delays[0] = lanes[0];
