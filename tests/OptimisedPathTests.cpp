@@ -230,3 +230,29 @@ TEST(OptimisedPath, OversamplerMatchesTheFrameworkSampleForSample)
             }
         }
 }
+
+// The output level followers of a stereo pair, run together, end where each alone would: over quiet,
+// loud, rising and falling stretches and blocks of every length, the last of them empty.
+TEST(OptimisedPath, FollowersRunAsAPairMatchEachAlone)
+{
+    varnock::LevelFollower pairLeft, pairRight, aloneLeft, aloneRight;
+    for (auto* f : {&pairLeft, &pairRight, &aloneLeft, &aloneRight})
+        f->prepare(384000.0f);
+    juce::Random random(3);
+    std::vector<float> left(700), right(700);
+    for (const size_t length : {1u, 3u, 64u, 700u, 0u})
+    {
+        for (size_t i = 0; i < length; ++i)
+        {
+            const float swell = 0.6f + 0.5f * std::sin(0.01f * (float)i);
+            left[i] = swell * (random.nextFloat() - 0.5f);
+            right[i] = -0.3f * swell * swell + 0.01f * random.nextFloat();
+        }
+        varnock::LevelFollower::processPair(pairLeft, pairRight, left.data(), right.data(), length);
+        aloneLeft.processBlock(left.data(), length);
+        aloneRight.processBlock(right.data(), length);
+        EXPECT_EQ(pairLeft.getEnvelope(), aloneLeft.getEnvelope()) << length;
+        EXPECT_EQ(pairRight.getEnvelope(), aloneRight.getEnvelope()) << length;
+        EXPECT_GT(pairLeft.getEnvelope(), 0.0f);
+    }
+}

@@ -3,6 +3,10 @@
 #include <cmath>
 #include <cstddef>
 
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
+
 namespace varnock
 {
 
@@ -62,6 +66,42 @@ public:
         envelope = env;
         lastInput = input;
         lastCoeff = coeff;
+    }
+
+    // Two followers (a stereo pair, prepared alike) over their channels at once: each the same steps as
+    // processBlock, side by side in one register.
+    static void processPair(LevelFollower& first, LevelFollower& second, const float* x, const float* y,
+                            size_t numSamples) noexcept
+    {
+#if defined(__SSE2__)
+        if (numSamples == 0)
+            return;
+        const __m128 magnitudeBits = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+        const __m128 attack = _mm_setr_ps(first.attackCoeff, second.attackCoeff, 0.0f, 0.0f);
+        const __m128 release = _mm_setr_ps(first.releaseCoeff, second.releaseCoeff, 0.0f, 0.0f);
+        __m128 env = _mm_setr_ps(first.envelope, second.envelope, 0.0f, 0.0f);
+        __m128 input = _mm_setzero_ps(), coeff = _mm_setzero_ps();
+        for (size_t i = 0; i < numSamples; ++i)
+        {
+            input = _mm_and_ps(_mm_setr_ps(x[i], y[i], 0.0f, 0.0f), magnitudeBits);
+            const __m128 rising = _mm_cmpgt_ps(input, env);
+            coeff = _mm_or_ps(_mm_and_ps(rising, attack), _mm_andnot_ps(rising, release));
+            env = _mm_add_ps(env, _mm_mul_ps(_mm_sub_ps(input, env), coeff));
+        }
+        alignas(16) float lanes[3][4];
+        _mm_store_ps(lanes[0], env);
+        _mm_store_ps(lanes[1], input);
+        _mm_store_ps(lanes[2], coeff);
+        first.envelope = lanes[0][0];
+        second.envelope = lanes[0][1];
+        first.lastInput = lanes[1][0];
+        second.lastInput = lanes[1][1];
+        first.lastCoeff = lanes[2][0];
+        second.lastCoeff = lanes[2][1];
+#else
+        first.processBlock(x, numSamples);
+        second.processBlock(y, numSamples);
+#endif
     }
 
     float getEnvelope() const noexcept { return envelope; }

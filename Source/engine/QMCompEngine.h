@@ -251,7 +251,14 @@ public:
                     detector[i] = (std::abs(l[i] * k.inputGain) + std::abs(l[i] * k.inputGain)) * T(0.5);
 
             T target[chunk];
-            computeTargets(s, k, detector, target, n);
+            if (!computeTargets(s, k, detector, target, n) && envelope == T(0))
+            {
+                // Quiet, with the envelope at rest: it stays at zero through the chunk, so only the gains act.
+                applyGains(l, k, n);
+                if (r != nullptr)
+                    applyGains(r, k, n);
+                continue;
+            }
 
             T envelopes[chunk];
             bool anyReduction = false;
@@ -298,8 +305,9 @@ private:
     };
 
     // The gain computer: the reduction each detector level asks for, in dB. Branch-free, so it vectorises;
-    // a chunk that stays clearly under the threshold skips the logarithm.
-    static void computeTargets(const State& s, const Settled& k, const T* detector, T* target, size_t n) noexcept
+    // a chunk that stays clearly under the threshold skips the logarithm. Returns false for such a chunk,
+    // whose targets are all zero.
+    static bool computeTargets(const State& s, const Settled& k, const T* detector, T* target, size_t n) noexcept
     {
         int loud = 0;
         for (size_t i = 0; i < n; ++i)
@@ -307,7 +315,7 @@ private:
         if (loud == 0)
         {
             std::fill(target, target + n, T(0));
-            return;
+            return false;
         }
         // Locals, so that no load in the loop depends on a condition.
         const T floorGain = s.floorGain, floorDb = s.floorDb, threshold = k.threshold, slope = k.slope,
@@ -321,6 +329,7 @@ private:
             const T over = levelDb > threshold ? (levelDb - threshold) * slope : T(0);
             target[i] = d > quietBelow ? over : T(0);
         }
+        return true;
     }
 
     // Input and make-up gain only: the envelope rests at zero.

@@ -62,10 +62,6 @@ template <bool inlineMaths> void saturateBlock(SaturationType type, float* x, si
     }
 }
 
-void followBlock(LevelFollower& follower, const float* x, size_t numSamples) noexcept
-{
-    follower.processBlock(x, numSamples);
-}
 } // namespace
 
 //==============================================================================
@@ -587,9 +583,10 @@ void TessaroAudioProcessor::runCore(Block block, float* sideChain, const BlockSe
         compressor.processStereoBlock(left, right, sideChain, n);
     }
 
-    followBlock(*followers[0], left, n);
     if (right != nullptr)
-        followBlock(*followers[1], right, n);
+        LevelFollower::processPair(*followers[0], *followers[1], left, right, n);
+    else
+        followers[0]->processBlock(left, n);
 }
 
 void TessaroAudioProcessor::applyPreFilters(Block block, const BlockSettings& s) noexcept
