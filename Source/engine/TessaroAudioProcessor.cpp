@@ -37,6 +37,24 @@ void raiseTo(std::atomic<float>& runningMax, float value) noexcept
 using Block = juce::dsp::AudioBlock<float>;
 using Replacing = juce::dsp::ProcessContextReplacing<float>;
 
+// A gain stage. At rest the gain is one number for every sample, which the framework's stage would still
+// fetch sample by sample into a table first; here the block is simply scaled by it (the same products).
+void applyGain(juce::dsp::Gain<float>& gain, Block block, bool plain) noexcept
+{
+    if (plain || gain.isSmoothing())
+    {
+        gain.process(Replacing(block));
+        return;
+    }
+    const float g = gain.getGainLinear();
+    for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
+    {
+        auto* x = block.getChannelPointer(ch);
+        for (size_t i = 0, n = block.getNumSamples(); i < n; ++i)
+            x[i] *= g;
+    }
+}
+
 // The saturation character, templated so the inner loop carries no per-sample decision.
 template <SaturationType type, bool inlineMaths> void saturateBlock(float* x, size_t numSamples) noexcept
 {
@@ -473,7 +491,7 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
         }
     }
 
-    driveGain.process(Replacing(block));
+    applyGain(driveGain, block, useStraightforwardPath);
     applyPreFilters(block, s);
 
     if (currentOversamplingIndex == 0)
@@ -496,14 +514,14 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
 
     // A gain resting at exactly 1 would leave every sample as it is.
     if (useStraightforwardPath || wetGain.isSmoothing() || wetGain.getGainLinear() != 1.0f)
-        wetGain.process(Replacing(block));
+        applyGain(wetGain, block, useStraightforwardPath);
     if (dryNeeded)
     {
-        dryGain.process(Replacing(dry));
+        applyGain(dryGain, dry, useStraightforwardPath);
         block.add(dry);
     }
 
-    outputGain.process(Replacing(block));
+    applyGain(outputGain, block, useStraightforwardPath);
 }
 
 template <typename Oversampler>
