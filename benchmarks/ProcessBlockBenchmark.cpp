@@ -63,6 +63,19 @@ void runProcessBlock(benchmark::State& state, bool heavy, int blockSize)
     state.counters["x_realtime"] = benchmark::Counter(samples / sampleRate, benchmark::Counter::kIsRate);
 }
 
+// Resident memory of this process, in bytes.
+double residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (auto* f = std::fopen("/proc/self/statm", "r"))
+    {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(f);
+    }
+    return (double)resident * (double)sysconf(_SC_PAGESIZE);
+}
+
 // Memory a second instance adds to a process that already runs one, window closed: heap bytes in use
 // (exact, from the allocator) and resident memory, after construction and preparation at 8x.
 void secondInstanceMemory(benchmark::State& state)
@@ -75,17 +88,6 @@ void secondInstanceMemory(benchmark::State& state)
         p->setRateAndBufferSizeDetails(sampleRate, 512);
         p->prepareToPlay(sampleRate, 512);
         return p;
-    };
-    auto residentBytes = []
-    {
-        long pages = 0, resident = 0;
-        if (auto* f = std::fopen("/proc/self/statm", "r"))
-        {
-            if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-                resident = 0;
-            std::fclose(f);
-        }
-        return (double)resident * (double)sysconf(_SC_PAGESIZE);
     };
 
     const auto first = prepared();
@@ -116,17 +118,6 @@ void secondWindowMemory(benchmark::State& state)
     EditorPreferences::useFiles(scratch.getChildFile("common.settings"), scratch.getChildFile("user.settings"));
     const bool onScreen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 
-    auto residentBytes = []
-    {
-        long pages = 0, resident = 0;
-        if (auto* f = std::fopen("/proc/self/statm", "r"))
-        {
-            if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2)
-                resident = 0;
-            std::fclose(f);
-        }
-        return (double)resident * (double)sysconf(_SC_PAGESIZE);
-    };
     auto openAndPaint = [onScreen](juce::AudioProcessor& processor)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());

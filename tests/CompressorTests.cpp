@@ -210,3 +210,78 @@ TEST(Compressor, SlowSideChainIgnoresLowFrequencies)
     };
     EXPECT_GT(reductionFor(40.0), reductionFor(2000.0) + 6.0f);
 }
+
+// The block path against processStereo/processMono sample by sample, from the same settings: stereo, mono,
+// an external side chain, no saturation, the processor's saturation and one far beyond the inline
+// polynomial's range (which takes the chunk again on the general form), over blocks of odd lengths that
+// cross the chunks, with settings that move mid-run so the smoothers are unsettled for a while.
+TEST(Compressor, TheBlockPathFollowsTheSampleBySamplePath)
+{
+    struct Case
+    {
+        const char* name;
+        bool stereo, sideChain;
+        float saturation;
+    };
+    const Case cases[] = {
+        {"stereo, processor's saturation", true, false, 1.0f},
+        {"stereo, no saturation", true, false, 0.0f},
+        {"stereo, saturation beyond the polynomial", true, false, 40.0f},
+        {"mono", false, false, 1.0f},
+        {"side chain", true, true, 1.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Fet block, single;
+        for (auto* f : {&block, &single})
+        {
+            prepareLikeTheProcessor(*f, 48000.0f);
+            f->setSaturation(c.saturation);
+            f->setThreshold(-20.0f);
+            f->setOutputGain(1.5f);
+            f->setSideChain(c.sideChain);
+            f->reset();
+        }
+
+        juce::Random random(11);
+        double worst = 0.0, loudest = 0.0;
+        float deepest = 0.0f;
+        int position = 0;
+        for (const int length : {1, 63, 64, 65, 200, 511, 512, 3, 1000, 777, 4096, 4096})
+        {
+            if (position > 6000 && position < 7000)
+                for (auto* f : {&block, &single})
+                    f->setThreshold(-30.0f); // the smoother moves: the block path goes sample by sample
+            std::vector<float> left((size_t)length), right((size_t)length), side((size_t)length);
+            for (int i = 0; i < length; ++i, ++position)
+            {
+                const float burst = (position / 900) % 3 == 0 ? 0.9f : 0.02f; // loud, quiet, quiet
+                left[(size_t)i] = burst * (2.0f * random.nextFloat() - 1.0f);
+                right[(size_t)i] = burst * std::sin(0.05f * (float)position);
+                side[(size_t)i] = 0.5f * left[(size_t)i];
+            }
+            auto singleLeft = left, singleRight = right;
+            block.processStereoBlock(left.data(), c.stereo ? right.data() : nullptr,
+                                     c.sideChain ? side.data() : nullptr, (size_t)length);
+            for (size_t i = 0; i < (size_t)length; ++i)
+            {
+                const float sc = c.sideChain ? side[i] : 0.0f;
+                if (c.stereo)
+                    single.processStereo(singleLeft[i], singleRight[i], sc);
+                else
+                    single.processMono(singleLeft[i], sc);
+                worst = std::max(worst, (double)std::abs(left[i] - singleLeft[i]));
+                loudest = std::max(loudest, (double)std::abs(singleLeft[i]));
+                if (c.stereo)
+                    worst = std::max(worst, (double)std::abs(right[i] - singleRight[i]));
+                deepest = std::min(deepest, single.getGainReductionDb());
+            }
+        }
+        EXPECT_LT(deepest, -3.0f) << "the compressor really worked";
+        EXPECT_GT(loudest, 0.1);
+        // The block path's inline logarithm and exponential agree with the library's to float rounding.
+        EXPECT_LT(worst, 1.0e-5 * loudest);
+        EXPECT_NEAR(block.getGainReductionDb(), single.getGainReductionDb(), 1.0e-3f);
+    }
+}

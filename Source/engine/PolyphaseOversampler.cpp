@@ -130,6 +130,23 @@ void downsampleChains(const float* coefficients, int numSections, int directSect
 // Stereo in one register: lanes {direct L, direct R, delayed L, delayed R}. Each lane sees exactly the
 // scalar chain's multiplies, adds and subtracts, in the same order, so the results are identical; the
 // four chains just cost one instruction per step instead of four.
+// One allpass section on all four lanes: the framework's update, o = a x + s, s = x - a o.
+inline __m128 allpassSection(__m128 coefficient, __m128& state, __m128 x) noexcept
+{
+    const __m128 o = _mm_add_ps(_mm_mul_ps(coefficient, x), state);
+    state = _mm_sub_ps(x, _mm_mul_ps(coefficient, o));
+    return o;
+}
+
+// The last direct section when the delayed path has one fewer: only the direct lanes take it, the
+// delayed lanes pass through untouched.
+inline __m128 directOnlySection(__m128 coefficient, __m128& state, __m128 x) noexcept
+{
+    const __m128 o = allpassSection(coefficient, state, x);
+    const __m128 directLanes = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
+    return _mm_or_ps(_mm_and_ps(directLanes, o), _mm_andnot_ps(directLanes, x));
+}
+
 struct StereoSections
 {
     __m128 coefficient[maxSections];
@@ -157,20 +174,9 @@ struct StereoSections
     {
         const int paired = unpaired ? sections - 1 : sections;
         for (int k = 0; k < paired; ++k)
-        {
-            const __m128 o = _mm_add_ps(_mm_mul_ps(coefficient[k], x), state[k]);
-            state[k] = _mm_sub_ps(x, _mm_mul_ps(coefficient[k], o));
-            x = o;
-        }
+            x = allpassSection(coefficient[k], state[k], x);
         if (unpaired)
-        {
-            // Only the direct lanes take this section; the delayed lanes pass through untouched.
-            const int k = paired;
-            const __m128 o = _mm_add_ps(_mm_mul_ps(coefficient[k], x), state[k]);
-            state[k] = _mm_sub_ps(x, _mm_mul_ps(coefficient[k], o));
-            const __m128 directLanes = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
-            x = _mm_or_ps(_mm_and_ps(directLanes, o), _mm_andnot_ps(directLanes, x));
-        }
+            x = directOnlySection(coefficient[paired], state[paired], x);
         return x;
     }
 
@@ -202,19 +208,9 @@ inline __m128 runFixed(const __m128 (&coefficient)[sections], __m128 (&state)[se
     constexpr size_t paired = unpaired ? sections - 1 : sections;
 #pragma GCC unroll 16
     for (size_t k = 0; k < paired; ++k)
-    {
-        const __m128 o = _mm_add_ps(_mm_mul_ps(coefficient[k], x), state[k]);
-        state[k] = _mm_sub_ps(x, _mm_mul_ps(coefficient[k], o));
-        x = o;
-    }
+        x = allpassSection(coefficient[k], state[k], x);
     if constexpr (unpaired)
-    {
-        constexpr size_t k = paired;
-        const __m128 o = _mm_add_ps(_mm_mul_ps(coefficient[k], x), state[k]);
-        state[k] = _mm_sub_ps(x, _mm_mul_ps(coefficient[k], o));
-        const __m128 directLanes = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
-        x = _mm_or_ps(_mm_and_ps(directLanes, o), _mm_andnot_ps(directLanes, x));
-    }
+        x = directOnlySection(coefficient[paired], state[paired], x);
     return x;
 }
 
