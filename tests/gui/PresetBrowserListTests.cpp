@@ -3,6 +3,7 @@
 
 #include "browser/PresetBrowserPopups.h"
 #include "browser/PresetLookAndFeel.h"
+#include "../../tools/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -256,4 +257,77 @@ TEST(OvxList, OnlyAnActiveHighlightedItemGetsTheBlackBandAndTheTickSitsInItsColu
     EXPECT_GE(first, 6);
     EXPECT_LT(last, 6 + 18);
     EXPECT_GE(last, first);
+}
+
+TEST(BrowserLists, KeysWithAModifierArePassedOnUntouched)
+{
+    const int keys[] = {juce::KeyPress::upKey,    juce::KeyPress::downKey,   juce::KeyPress::leftKey,
+                        juce::KeyPress::rightKey, juce::KeyPress::escapeKey, juce::KeyPress::returnKey};
+    const juce::ModifierKeys modifiers[] = {juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier,
+                                            juce::ModifierKeys::altModifier};
+
+    ModernPresetMenu menu;
+    menu.setCategories(categoriesOf(5), -1);
+    menu.selectRowAndScroll(2);
+    int closed = 0;
+    menu.onClose = [&closed] { ++closed; };
+
+    PresetSubMenu list;
+    list.setVisible(true);
+    list.setItems(rowsOf(5));
+    int chosen = 0, back = 0, closedAll = 0;
+    list.onItemSelected = [&chosen](int) { ++chosen; };
+    list.onBack = [&back] { ++back; };
+    list.onCloseAll = [&closedAll] { ++closedAll; };
+    varnock::runMessageLoopFor(30); // the filling's follow-up selects the current preset, row 1
+
+    for (const int key : keys)
+        for (const auto modifier : modifiers)
+        {
+            SCOPED_TRACE(juce::String(key) + " " + juce::String(modifier.getRawFlags()));
+            EXPECT_FALSE(menu.keyPressed(juce::KeyPress(key, modifier, 0)));
+            EXPECT_FALSE(list.keyPressed(juce::KeyPress(key, modifier, 0)));
+        }
+    varnock::runMessageLoopFor(30);
+    EXPECT_EQ(menu.getSelectedIndex(), 2);
+    EXPECT_EQ(menu.getExpandedIndex(), -1);
+    EXPECT_EQ(list.getSelectedIndex(), 1);
+    EXPECT_EQ(closed + chosen + back + closedAll, 0);
+
+    // Without one they act; Left in the category list is taken and does nothing.
+    EXPECT_TRUE(menu.keyPressed(juce::KeyPress(juce::KeyPress::leftKey)));
+    EXPECT_EQ(menu.getSelectedIndex(), 2);
+    EXPECT_TRUE(menu.keyPressed(juce::KeyPress(juce::KeyPress::upKey)));
+    EXPECT_EQ(menu.getSelectedIndex(), 1);
+}
+
+TEST(BrowserLists, ReturnOnTheCurrentPresetReloadsItRightDoesNot)
+{
+    PresetSubMenu list;
+    list.setVisible(true);
+    list.setItems(rowsOf(4)); // row 1 is the current preset
+    std::vector<int> chosen;
+    list.onItemSelected = [&chosen](int position) { chosen.push_back(position); };
+
+    varnock::runMessageLoopFor(30); // the filling's follow-up selects the current preset
+    ASSERT_EQ(list.getSelectedIndex(), 1);
+    EXPECT_TRUE(list.keyPressed(juce::KeyPress(juce::KeyPress::rightKey)));
+    varnock::runMessageLoopFor(30);
+    EXPECT_TRUE(chosen.empty()) << "Right on the current preset does nothing";
+
+    EXPECT_TRUE(list.keyPressed(juce::KeyPress(juce::KeyPress::returnKey)));
+    EXPECT_TRUE(chosen.empty()) << "the choice arrives through the message loop";
+    varnock::runMessageLoopFor(30);
+    EXPECT_EQ(chosen, std::vector<int>{1}) << "Return reloads it";
+
+    list.keyPressed(juce::KeyPress(juce::KeyPress::downKey));
+    list.keyPressed(juce::KeyPress(juce::KeyPress::rightKey));
+    varnock::runMessageLoopFor(30);
+    EXPECT_EQ(chosen, (std::vector<int>{1, 2})) << "Right on another preset loads it";
+
+    // Hidden before the posted call runs: nothing is chosen.
+    list.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    list.setVisible(false);
+    varnock::runMessageLoopFor(30);
+    EXPECT_EQ(chosen.size(), 2u);
 }
