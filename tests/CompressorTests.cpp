@@ -285,3 +285,43 @@ TEST(Compressor, TheBlockPathFollowsTheSampleBySamplePath)
         EXPECT_NEAR(block.getGainReductionDb(), single.getGainReductionDb(), 1.0e-3f);
     }
 }
+
+#if QMCOMP_WIDE_VECTORS
+// The 256-bit build of the block path's loops gives the same samples, to the bit, as the 128-bit one.
+TEST(Compressor, TheWideBuildGivesTheSameSamples)
+{
+    if (!QMCompEngine::processorHasWideVectors())
+        GTEST_SKIP() << "this processor has no 256-bit vectors";
+    const bool before = Fet::useWideVectors;
+    std::vector<float> out[2][2];
+    for (const bool wide : {false, true})
+    {
+        Fet::useWideVectors = wide;
+        Fet c;
+        prepareLikeTheProcessor(c, 48000.0f);
+        c.setThreshold(-24.0f);
+        c.setOutputGain(2.0f);
+        c.reset();
+        juce::Random random(5);
+        auto& left = out[wide][0];
+        auto& right = out[wide][1];
+        for (int block = 0; block < 40; ++block)
+        {
+            std::vector<float> l(300), r(300);
+            for (size_t i = 0; i < l.size(); ++i)
+            {
+                const float level = block % 4 == 0 ? 0.01f : 0.8f;
+                l[i] = level * (2.0f * random.nextFloat() - 1.0f);
+                r[i] = level * (2.0f * random.nextFloat() - 1.0f);
+            }
+            c.processStereoBlock(l.data(), r.data(), nullptr, l.size());
+            left.insert(left.end(), l.begin(), l.end());
+            right.insert(right.end(), r.begin(), r.end());
+        }
+        EXPECT_LT(c.getGainReductionDb(), -3.0f);
+    }
+    Fet::useWideVectors = before;
+    EXPECT_EQ(out[0][0], out[1][0]);
+    EXPECT_EQ(out[0][1], out[1][1]);
+}
+#endif

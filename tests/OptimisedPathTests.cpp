@@ -174,10 +174,9 @@ TEST(InlineMaths, AgreeWithTheLibraryToFloatRounding)
         EXPECT_LT(worst, 5.0e-7) << c.name;
     }
 
-    // The exponential's floor is exact, negative values and whole numbers included.
-    for (const float x : {-130.0f, -87.5f, -3.0f, -2.5f, -1.0f, -0.75f, -0.0f, 0.0f, 1e-30f, 0.5f, 0.99999994f,
-                          1.0f, 2.5f, 127.25f, 1.0e9f})
-        EXPECT_EQ(varnock::fastmath::floorSmall(x), std::floor(x)) << x;
+    // The compressor relies on a zero envelope giving a gain of exactly one.
+    EXPECT_EQ(varnock::fastmath::exp(0.0f), 1.0f);
+    EXPECT_EQ(varnock::fastmath::exp(-0.0f), 1.0f);
 }
 
 // The oversampler that runs both channels together gives the framework's samples exactly, going up and

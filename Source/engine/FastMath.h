@@ -51,20 +51,17 @@ inline float tanh(float x) noexcept
     return x + x * tanhOverXMinusOne(x * x);
 }
 
-// floor(x) for |x| < 2^31, from a truncating conversion: the same value as std::floor, but without
-// SSE4.1 the compiler can only vectorise this form.
-inline float floorSmall(float x) noexcept
-{
-    const auto truncated = static_cast<float>(static_cast<std::int32_t>(x));
-    return truncated > x ? truncated - 1.0f : truncated;
-}
-
 // e^x for -87 <= x <= 88 (arguments outside are clamped): Cody-Waite reduction by ln 2 and a minimax
-// polynomial, scaled by a power of two built from its exponent bits.
+// polynomial, scaled by a power of two built from its exponent bits. e^0 is exactly 1.
 inline float exp(float x) noexcept
 {
-    x = std::min(std::max(x, -87.0f), 88.0f);
-    const float n = floorSmall(x * 1.44269504088896341f + 0.5f);
+    x = x < -87.0f ? -87.0f : x;
+    x = 88.0f < x ? 88.0f : x;
+    // n = floor(t) from a truncating conversion, written so that loops vectorise at any register width.
+    const float t = x * 1.44269504088896341f + 0.5f;
+    std::int32_t exponent = static_cast<std::int32_t>(t);
+    exponent -= static_cast<float>(exponent) > t ? 1 : 0;
+    const auto n = static_cast<float>(exponent);
     float r = x - n * 0.693359375f;
     r -= n * -2.12194440e-4f;
     const float z = r * r;
@@ -75,7 +72,7 @@ inline float exp(float x) noexcept
          5.0000001201e-1f) *
             z +
         r + 1.0f;
-    const auto bits = static_cast<std::uint32_t>(static_cast<std::int32_t>(n) + 127) << 23;
+    const auto bits = static_cast<std::uint32_t>(exponent + 127) << 23;
     float scale;
     std::memcpy(&scale, &bits, sizeof(scale));
     return y * scale;

@@ -8,11 +8,27 @@
 #include <limits>
 #include <memory>
 
+// The block path's vectorised loops also come in a build for 256-bit registers, chosen at run time where
+// the processor has them.
+#if defined(__GNUC__) && defined(__x86_64__)
+    #define QMCOMP_WIDE_VECTORS 1
+#else
+    #define QMCOMP_WIDE_VECTORS 0
+#endif
+
 // A small per-sample compressor engine: a feed-forward, hard-knee FET-style compressor with a
 // decibel-domain envelope, asymmetric attack/release, optional external side chain, a
 // gain-dependent soft saturation and smoothed input, make-up and side-chain gains.
 namespace QMCompEngine
 {
+
+#if QMCOMP_WIDE_VECTORS
+inline bool processorHasWideVectors() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+#endif
 
 template <typename T> class Processor
 {
@@ -89,6 +105,12 @@ public:
     };
 
     Fet() : state(std::make_unique<State>()) {}
+
+#if QMCOMP_WIDE_VECTORS
+    // Whether the block path uses the 256-bit build of its loops: where the processor has them, unless a
+    // test switches it off to compare. Both builds give the same samples.
+    static inline bool useWideVectors = processorHasWideVectors();
+#endif
 
     void init(T sampleRate) override
     {
@@ -309,6 +331,16 @@ private:
     // whose targets are all zero.
     static bool computeTargets(const State& s, const Settled& k, const T* detector, T* target, size_t n) noexcept
     {
+#if QMCOMP_WIDE_VECTORS
+        if (useWideVectors)
+            return computeTargetsWide(s, k, detector, target, n);
+#endif
+        return computeTargetsBody(s, k, detector, target, n);
+    }
+
+    [[gnu::always_inline]] static bool computeTargetsBody(const State& s, const Settled& k, const T* detector,
+                                                          T* target, size_t n) noexcept
+    {
         int loud = 0;
         for (size_t i = 0; i < n; ++i)
             loud += detector[i] > k.quietBelow ? 1 : 0;
@@ -345,13 +377,37 @@ private:
     static bool reduceChunk(const State& s, const Settled& k, const T* envelopes, T* left, T* right,
                             size_t n) noexcept
     {
-        return s.saturation > T(0) ? reduceChunk<true>(s, k, envelopes, left, right, n)
-                                   : reduceChunk<false>(s, k, envelopes, left, right, n);
+        const bool saturating = s.saturation > T(0);
+#if QMCOMP_WIDE_VECTORS
+        if (useWideVectors)
+            return saturating ? reduceChunkWide<true>(s, k, envelopes, left, right, n)
+                              : reduceChunkWide<false>(s, k, envelopes, left, right, n);
+#endif
+        return saturating ? reduceChunkBody<true>(s, k, envelopes, left, right, n)
+                          : reduceChunkBody<false>(s, k, envelopes, left, right, n);
+    }
+
+#if QMCOMP_WIDE_VECTORS
+    // The same loops compiled for 256-bit registers. No fused multiply-add: lane by lane these are the
+    // same operations, so the results are the same to the bit.
+    __attribute__((target("avx2"))) static bool computeTargetsWide(const State& s, const Settled& k,
+                                                                   const T* detector, T* target, size_t n) noexcept
+    {
+        return computeTargetsBody(s, k, detector, target, n);
     }
 
     template <bool saturating>
-    static bool reduceChunk(const State& s, const Settled& k, const T* envelopes, T* left, T* right,
-                            size_t n) noexcept
+    __attribute__((target("avx2"))) static bool reduceChunkWide(const State& s, const Settled& k,
+                                                                const T* envelopes, T* left, T* right,
+                                                                size_t n) noexcept
+    {
+        return reduceChunkBody<saturating>(s, k, envelopes, left, right, n);
+    }
+#endif
+
+    template <bool saturating>
+    [[gnu::always_inline]] static bool reduceChunkBody(const State& s, const Settled& k, const T* envelopes,
+                                                       T* left, T* right, size_t n) noexcept
     {
         T outLeft[chunk], outRight[chunk];
         int outOfRange = 0;
@@ -380,7 +436,8 @@ private:
                 l = active ? sl : l;
                 r = active ? sr : r;
             }
-            const T reduction = e != T(0) ? varnock::fastmath::exp(e * T(-0.11512925464970229)) : T(1);
+            // At a zero envelope this is exactly 1, as if the stage were skipped.
+            const T reduction = varnock::fastmath::exp(e * T(-0.11512925464970229));
             outLeft[i] = l * reduction * makeUp;
             outRight[i] = r * reduction * makeUp;
         }
