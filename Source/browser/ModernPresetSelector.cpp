@@ -65,7 +65,6 @@ void ModernPresetSelector::showMenu()
     parent->addChildComponent(*menu);
     menu->setTransform(wrapper->getTransform());
     menu->setTopLeftPosition(wrapper->getX(), wrapper->getBottom() + 5);
-    menu->fitWithinParent();
     menu->setVisible(true);
     menu->toFront(true);
 

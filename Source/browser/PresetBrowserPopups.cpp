@@ -606,14 +606,6 @@ int ModernPresetMenu::bottomOfParent() const
     return (int)std::floor(y);
 }
 
-void ModernPresetMenu::fitWithinParent()
-{
-    const int room = bottomOfParent() - edgeGap - getY();
-    const int smallest = 2 * padding + headerHeight + rowHeight;
-    if (room < getHeight())
-        setSize(getWidth(), std::max(smallest, room)); // resized() brings the scroll bar
-}
-
 void ModernPresetMenu::updateScrollBar()
 {
     background = {}; // the noise follows the row width

@@ -112,8 +112,6 @@ public:
     void positionSubMenu(int category);
     void updateScrollBar();
     void selectRowAndScroll(int row);
-    // Shortens the list when the window ends before it does; its rows then scroll.
-    void fitWithinParent();
     // Hides the preset list and forgets which category was open.
     void closeSubMenu();
 

@@ -35,26 +35,30 @@ bool UndoHistory::amendLast(juce::MemoryBlock after)
     return false;
 }
 
-std::optional<juce::MemoryBlock> UndoHistory::stepBack(juce::MemoryBlock live)
+namespace
 {
-    if (undoStack.empty())
+// One step from one stack to the other: the live settings go onto `to`, the top of `from` comes back.
+std::optional<juce::MemoryBlock> step(std::vector<juce::MemoryBlock>& from, std::vector<juce::MemoryBlock>& to,
+                                      juce::MemoryBlock live)
+{
+    if (from.empty())
         return std::nullopt;
 
-    redoStack.push_back(std::move(live));
-    auto target = std::move(undoStack.back());
-    undoStack.pop_back();
+    to.push_back(std::move(live));
+    auto target = std::move(from.back());
+    from.pop_back();
     return target;
+}
+} // namespace
+
+std::optional<juce::MemoryBlock> UndoHistory::stepBack(juce::MemoryBlock live)
+{
+    return step(undoStack, redoStack, std::move(live));
 }
 
 std::optional<juce::MemoryBlock> UndoHistory::stepForward(juce::MemoryBlock live)
 {
-    if (redoStack.empty())
-        return std::nullopt;
-
-    undoStack.push_back(std::move(live));
-    auto target = std::move(redoStack.back());
-    redoStack.pop_back();
-    return target;
+    return step(redoStack, undoStack, std::move(live));
 }
 
 //==============================================================================

@@ -16,6 +16,14 @@ constexpr int maxSections = 32;
 
 template <size_t numChannels> using ChainStates = std::array<std::array<float, maxSections>, numChannels>;
 
+// One allpass section, the framework's update: o = a x + s, s = x - a o.
+inline float allpassStep(float a, float& s, float x) noexcept
+{
+    const float o = a * x + s;
+    s = x - a * o;
+    return o;
+}
+
 // One sample through both polyphase paths of every channel: the same section updates, in the same order
 // within each chain, as the framework's stage.
 template <size_t numChannels>
@@ -25,25 +33,13 @@ inline void runSections(const float* coefficients, int directSections, int delay
 {
     for (int k = 0; k < directSections; ++k)
     {
-        const float a = coefficients[k];
         for (size_t ch = 0; ch < numChannels; ++ch)
-        {
-            auto& s = v[ch][(size_t)k];
-            const float o = a * direct[ch] + s;
-            s = direct[ch] - a * o;
-            direct[ch] = o;
-        }
+            direct[ch] = allpassStep(coefficients[k], v[ch][(size_t)k], direct[ch]);
         if (k < delayedSections)
         {
             const int m = directSections + k;
-            const float b = coefficients[m];
             for (size_t ch = 0; ch < numChannels; ++ch)
-            {
-                auto& s = v[ch][(size_t)m];
-                const float o = b * delayed[ch] + s;
-                s = delayed[ch] - b * o;
-                delayed[ch] = o;
-            }
+                delayed[ch] = allpassStep(coefficients[m], v[ch][(size_t)m], delayed[ch]);
         }
     }
 }
