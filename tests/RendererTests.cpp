@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace
 {
@@ -49,10 +53,13 @@ struct ToolRun
     juce::String output;
 };
 
-ToolRun runTool(const juce::StringArray& args)
+// `environment` holds NAME=VALUE pairs that the renderer sees besides the test's own environment.
+ToolRun runTool(const juce::StringArray& args, const juce::StringArray& environment = {})
 {
     // A renderer that blocks (on a FIFO, say) is killed, so the suite fails instead of hanging.
-    juce::StringArray command{"timeout", "60", VARNOCK_RENDER_PATH};
+    juce::StringArray command{"env"};
+    command.addArray(environment);
+    command.addArray({"timeout", "60", VARNOCK_RENDER_PATH});
     command.addArray(args);
     juce::ChildProcess p;
     if (!p.start(command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
@@ -99,6 +106,44 @@ int countFiles(const juce::File& dir)
 {
     return dir.getNumberOfChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, "*") +
            (int)dir.findChildFiles(juce::File::findFiles, false, ".*").size();
+}
+
+juce::Array<juce::File> temporaryFilesIn(const juce::File& dir)
+{
+    return dir.findChildFiles(juce::File::findFiles, false, ".*.tmp");
+}
+
+// Starts the renderer without waiting for it, so a test can signal it part-way.
+pid_t startTool(const juce::StringArray& args)
+{
+    std::vector<std::string> strings{VARNOCK_RENDER_PATH};
+    for (const auto& a : args)
+        strings.push_back(a.toStdString());
+    std::vector<char*> argv;
+    for (auto& a : strings)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return failed == 0 ? pid : -1;
+}
+
+// The id of a process that has ended, as a crashed render's leaves it in its temporary file's name.
+pid_t idOfAnEndedProcess()
+{
+    char truePath[] = "/bin/true";
+    char* argv[] = {truePath, nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return pid;
 }
 } // namespace
 
@@ -228,12 +273,12 @@ TEST(Renderer, BadInputGivesOneLineNonZeroExitAndWritesNothing)
         {"missing input", {(s / "nope.wav").getFullPathName(), out}, 1, "does not exist"},
         {"unreadable input", {(s / "text.wav").getFullPathName(), out}, 1, "cannot read"},
         {"too many channels", {(s / "quad.wav").getFullPathName(), out}, 1, "only mono and stereo"},
-        {"unknown format out", {in, (s / "out.mp3").getFullPathName()}, 1, ".wav or .flac"},
+        {"unknown format out", {in, (s / "out.mp3").getFullPathName()}, 2, ".wav or .flac"},
         {"unknown id", {in, out, "--set", "knob9=1"}, 2, "\"knob1\", \"knob2\""},
         {"not a number", {in, out, "--set", "knob1=loud"}, 2, "not a number"},
         {"out of range", {in, out, "--set", "knob8=13"}, 2, "out of range"},
         {"switch not whole", {in, out, "--set", "phasE power=0.5"}, 2, "out of range"},
-        {"output is input", {in, in}, 1, "must not be the input"},
+        {"output is input", {in, in}, 2, "must not be the input"},
         {"unwritable output",
          {in, (s / "blocker").getChildFile("out.wav").getFullPathName()},
          1,
@@ -249,7 +294,7 @@ TEST(Renderer, BadInputGivesOneLineNonZeroExitAndWritesNothing)
         {"missing preset", {in, out, "--preset", (s / "none.rcp").getFullPathName()}, 1, "does not exist"},
         {"garbage preset", {in, out, "--preset", (s / "garbage.rcp").getFullPathName()}, 1, "not a preset"},
         {"bad bits", {in, out, "--bits", "12"}, 2, "16, 24 or 32f"},
-        {"float flac", {in, (s / "out.flac").getFullPathName(), "--bits", "32f"}, 1, "needs a .wav"},
+        {"float flac", {in, (s / "out.flac").getFullPathName(), "--bits", "32f"}, 2, "needs a .wav"},
         {"bad block", {in, out, "--block", "0"}, 2, "block size"},
         {"one file", {in}, 2, "need an input and an output"},
     };
@@ -397,4 +442,197 @@ TEST(Renderer, MonoFlacAndSampleRatesRoundTrip)
     EXPECT_EQ(b.getNumChannels(), 1);
     EXPECT_EQ(b.getNumSamples(), 9600);
     EXPECT_EQ(rate, 96000.0);
+}
+
+TEST(Renderer, SettingATypeOnSelectsThatTypeAlone)
+{
+    // The processor lets II win over III and IV, and any of them over I: a TYPE turned on over a preset
+    // with another one on would otherwise not sound.
+    ScratchFolder s;
+    writeWav(s / "in.wav", signals::noise(9600, 0.5f, 2, 3), 48000.0);
+    const char* types[] = {"TypeA power", "TypeB power", "TypeC power", "TypeD power"};
+    auto presetWith = [&](const char* type)
+    {
+        const auto file = s / (juce::String(type).substring(0, 5) + ".rcp").toRawUTF8();
+        TessaroAudioProcessor p(s / "presets");
+        varnock::setPlainValue(*p.parameters, "knob1", 8.0f);
+        for (const auto* t : types)
+            varnock::setPlainValue(*p.parameters, t, juce::String(t) == type ? 1.0f : 0.0f);
+        EXPECT_TRUE(p.presetManager->savePresetInternal(file));
+        return file.getFullPathName();
+    };
+    auto render = [&](const juce::String& preset, const juce::StringArray& sets)
+    {
+        juce::StringArray args{(s / "in.wav").getFullPathName(),
+                               (s / "out.wav").getFullPathName(),
+                               "--bits",
+                               "32f",
+                               "--preset",
+                               preset};
+        for (const auto& set : sets)
+            args.addArray({"--set", set});
+        const auto run = runTool(args);
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        return readAudio(s / "out.wav");
+    };
+    auto same = [](const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+    {
+        if (a.getNumSamples() != b.getNumSamples() || a.getNumSamples() == 0)
+            return false;
+        for (int ch = 0; ch < a.getNumChannels(); ++ch)
+            if (std::memcmp(a.getReadPointer(ch), b.getReadPointer(ch),
+                            sizeof(float) * (size_t)a.getNumSamples()))
+                return false;
+        return true;
+    };
+
+    struct Case
+    {
+        const char* presetType;
+        juce::StringArray sets;
+        const char* sounding;
+    };
+    const Case cases[] = {
+        {"TypeB power", {"TypeD power=on"}, "TypeD power"},
+        {"TypeC power", {"TypeA power=1"}, "TypeA power"},
+        {"TypeB power", {"TypeC power=on"}, "TypeC power"},
+        {"TypeC power", {"TypeB power=on", "TypeA power=on"}, "TypeA power"}, // the last one wins
+        {"TypeC power", {"TypeB power=on", "TypeD power=on"}, "TypeD power"},
+    };
+    for (const auto& c : cases)
+    {
+        const auto expected = render(presetWith(c.sounding), {});
+        ASSERT_FALSE(same(expected, render(presetWith(c.presetType), {}))) << "the TYPEs must differ here";
+        EXPECT_TRUE(same(render(presetWith(c.presetType), c.sets), expected))
+            << c.presetType << " then " << c.sets.joinIntoString(", ").toStdString();
+    }
+}
+
+TEST(Renderer, EveryWholeSampleRateRendersAtItsOwnRate)
+{
+    ScratchFolder s;
+    struct Case
+    {
+        int rate;
+        const char* output;
+    };
+    // Rates the framework's writers list as impossible, in both output formats.
+    const Case cases[] = {{7000, "out.wav"},   {24000, "out.wav"},  {50000, "out.wav"},
+                          {64000, "out.wav"},  {768000, "out.wav"}, {24000, "out.flac"},
+                          {50000, "out.flac"}, {64000, "out.flac"}, {655350, "out.flac"}};
+    for (const auto& c : cases)
+    {
+        const int frames = c.rate / 10;
+        writeWav(s / "in.wav", signals::sine(c.rate / 50.0, c.rate, frames, 0.4f), c.rate, 24);
+        const auto out = s / c.output;
+        const auto run = runTool({(s / "in.wav").getFullPathName(), out.getFullPathName(), "--set", "os=2x"});
+        ASSERT_EQ(run.exitCode, 0) << c.rate << " " << c.output << ": " << run.output;
+        EXPECT_TRUE(run.output.contains(juce::String(c.rate) + " Hz")) << run.output;
+        double rate = 0;
+        const auto b = readAudio(out, &rate);
+        EXPECT_EQ(rate, (double)c.rate) << c.output;
+        ASSERT_EQ(b.getNumSamples(), frames) << c.rate << " " << c.output;
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            for (int i = 0; i < frames; ++i)
+                ASSERT_TRUE(std::isfinite(b.getSample(ch, i))) << c.rate << " " << c.output;
+        EXPECT_GT(signals::rms(b, 0, frames / 2, frames / 2), 0.05) << c.rate << " " << c.output;
+        out.deleteFile();
+    }
+
+    // FLAC's streamable form stops at 655350 Hz: refused before anything is written.
+    writeWav(s / "in.wav", signals::sine(1000.0, 768000.0, 7680, 0.4f), 768000.0, 24);
+    const auto run = runTool({(s / "in.wav").getFullPathName(), (s / "out.flac").getFullPathName()});
+    EXPECT_EQ(run.exitCode, 2) << run.output;
+    EXPECT_TRUE(run.output.contains("FLAC cannot hold")) << run.output;
+    EXPECT_EQ(countFiles(s.dir), 1);
+}
+
+TEST(Renderer, AnInterruptedRenderLeavesNoTemporaryFile)
+{
+    ScratchFolder s;
+    // Long enough at one frame per block and 8x to be caught part-way.
+    writeWav(s / "long.wav", signals::noise(48000 * 30, 0.3f, 2, 9), 48000.0, 16);
+    const auto out = s / "out.wav";
+    out.replaceWithText("an earlier render");
+
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+    {
+        const auto pid = startTool(
+            {(s / "long.wav").getFullPathName(), out.getFullPathName(), "--block", "1", "--set", "os=8x"});
+        ASSERT_GT(pid, 0);
+        bool writing = false;
+        int status = 0;
+        for (int waited = 0; waited < 30000 && !writing; waited += 10)
+        {
+            const auto temporaries = temporaryFilesIn(s.dir);
+            writing = temporaries.size() == 1 && temporaries[0].getSize() > 0;
+            if (!writing)
+            {
+                ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the render ended before it could be stopped";
+                juce::Thread::sleep(10);
+            }
+        }
+        ASSERT_TRUE(writing);
+        kill(pid, signalNumber);
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << strsignal(signalNumber);
+        EXPECT_TRUE(temporaryFilesIn(s.dir).isEmpty()) << strsignal(signalNumber);
+        EXPECT_EQ(out.loadFileAsString(), "an earlier render") << strsignal(signalNumber);
+    }
+}
+
+TEST(Renderer, TemporaryFilesLeftByEarlierRendersAreRemoved)
+{
+    ScratchFolder s;
+    writeWav(s / "in.wav", signals::noise(4800, 0.3f), 48000.0);
+    const auto ended = juce::String(idOfAnEndedProcess());
+    const auto running = juce::String((int)getpid()); // stands in for a render still at work
+    ASSERT_NE(ended, "-1");
+    struct Case
+    {
+        juce::String name;
+        bool stale;
+    };
+    const Case cases[] = {
+        {".out.wav." + ended + ".1a2b3c4d.tmp", true},
+        {".out.wav.5e6f7a8b.tmp", true}, // as renders named them before the process id was added
+        {".out.wav." + running + ".0badcafe.tmp", false},
+        {".other.wav." + ended + ".1a2b3c4d.tmp", false},
+        {".out.wav.notes.tmp", false},
+        {".out.wav." + ended + ".1a2b3c4d.tmp.keep", false},
+        {"out.wav." + ended + ".1a2b3c4d.tmp", false},
+    };
+    for (const auto& c : cases)
+        (s / c.name.toRawUTF8()).replaceWithText("left over");
+
+    const auto run = runTool({(s / "in.wav").getFullPathName(), (s / "out.wav").getFullPathName()});
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    for (const auto& c : cases)
+        EXPECT_EQ((s / c.name.toRawUTF8()).exists(), !c.stale) << c.name;
+    EXPECT_EQ(readAudio(s / "out.wav").getNumSamples(), 4800);
+}
+
+TEST(Renderer, PrintsThePresetRootThePluginReadsWhateverXdgConfigHomeSays)
+{
+    // The framework's user application data folder is ~/.config on Linux and does not follow
+    // XDG_CONFIG_HOME; an installer that derived it in shell put the presets elsewhere.
+    ScratchFolder s;
+    const auto home = s / "home";
+    ASSERT_TRUE(home.createDirectory());
+    const juce::StringArray environment{"HOME=" + home.getFullPathName(),
+                                        "XDG_CONFIG_HOME=" + (s / "elsewhere").getFullPathName()};
+    const auto printed = runTool({"--print-preset-root"}, environment);
+    ASSERT_EQ(printed.exitCode, 0) << printed.output;
+    const juce::File root(printed.output.trim());
+    EXPECT_EQ(root, home.getChildFile(".config/Application Support/QM Presets/VarnockV3")) << printed.output;
+    EXPECT_FALSE(root.exists()) << "printing the folder creates nothing";
+
+    // The processor writes its default preset into its preset root when it first starts, and a render
+    // starts one: the printed folder is the one it uses.
+    writeWav(s / "in.wav", signals::noise(4800, 0.3f), 48000.0);
+    const auto run =
+        runTool({(s / "in.wav").getFullPathName(), (s / "out.wav").getFullPathName()}, environment);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(root.getChildFile("Default.rcp").existsAsFile());
+    EXPECT_FALSE((s / "elsewhere").exists());
 }

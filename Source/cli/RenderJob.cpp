@@ -1,11 +1,15 @@
 #include "cli/RenderJob.h"
 
 #include "engine/TessaroAudioProcessor.h"
-#include "presets/FileReplacement.h"
 
+#include <FLAC/format.h>
 #include <FLAC/stream_decoder.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <limits>
+#include <signal.h>
+#include <unistd.h>
 
 namespace varnock::render
 {
@@ -176,7 +180,64 @@ int bitsFor(SampleFormat f)
 {
     return f == SampleFormat::int16 ? 16 : f == SampleFormat::int24 ? 24 : 32;
 }
+
+bool isTypeSwitch(const juce::String& id)
+{
+    return id == "TypeA power" || id == "TypeB power" || id == "TypeC power" || id == "TypeD power";
+}
+
+bool allHex(const juce::String& s)
+{
+    return s.isNotEmpty() && s.containsOnly("0123456789abcdefABCDEF");
+}
+
+// Whether a process of this id still runs (one of another user counts as running).
+bool processRuns(const juce::String& digits)
+{
+    const auto pid = digits.getLargeIntValue();
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max() || juce::String(pid) != digits)
+        return false;
+    return ::kill((pid_t)pid, 0) == 0 || errno != ESRCH;
+}
 } // namespace
+
+juce::File temporaryOutputFor(const juce::File& output)
+{
+    // The process id tells a later run whether the file's writer is still at work.
+    return output.getParentDirectory().getNonexistentChildFile(
+        "." + output.getFileName() + "." + juce::String((int)::getpid()) + "." +
+            juce::String::toHexString(juce::Random().nextInt()),
+        ".tmp", false);
+}
+
+int removeStaleTemporaryFiles(const juce::File& output)
+{
+    const auto prefix = "." + output.getFileName() + ".";
+    int removed = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator
+             it(output.getParentDirectory().getFullPathName().toStdString(), error),
+         end;
+         !error && it != end; it.increment(error))
+    {
+        const auto name = juce::String::fromUTF8(it->path().filename().c_str());
+        if (!name.startsWith(prefix) || !name.endsWith(".tmp") || !it->is_regular_file(error))
+            continue;
+        // ".OUT.<pid>.<hex>.tmp", or ".OUT.<hex>.tmp" as renders wrote them before the id was added.
+        const auto middle = name.substring(prefix.length(), name.length() - 4);
+        const auto pid = middle.upToFirstOccurrenceOf(".", false, false);
+        const auto random = middle.fromFirstOccurrenceOf(".", false, false);
+        const bool withPid = middle.containsChar('.') && pid.containsOnly("0123456789") && allHex(random);
+        const bool withoutPid = allHex(middle);
+        if ((withPid && !processRuns(pid)) || (!withPid && withoutPid))
+        {
+            std::error_code removeError;
+            if (std::filesystem::remove(it->path(), removeError))
+                ++removed;
+        }
+    }
+    return removed;
+}
 
 juce::String usage()
 {
@@ -189,6 +250,9 @@ juce::String usage()
            "  --block N         host block size, 1 to 65536 (default 512)\n"
            "  --bits B          16, 24 (default) or 32f (float, WAV only)\n"
            "  --no-latency-trim keep the oversampling delay at the start instead of trimming it\n"
+           "  --print-preset-root  print the folder the plug-in reads its presets from, and stop\n"
+           "switches take 0/1 or off/on (AttacK power: 1 = FAST, 0 = SLOW); setting a TYPE on turns the\n"
+           "other three off; os takes 0..3 or off/2x/4x/8x\n"
            "parameter ids: " +
            validIds();
 }
@@ -219,6 +283,11 @@ ParsedCommandLine parseCommandLine(const juce::StringArray& args)
         if (arg == "-h" || arg == "--help")
         {
             result.helpRequested = true;
+            return result;
+        }
+        if (arg == "--print-preset-root")
+        {
+            result.presetRootRequested = true;
             return result;
         }
         if (arg == "--no-latency-trim")
@@ -291,7 +360,7 @@ ParsedCommandLine parseCommandLine(const juce::StringArray& args)
     return result;
 }
 
-Result run(const Options& options, const std::function<void(double)>& progress)
+Result run(const Options& options, const Observer& observer)
 {
     Result result;
     auto fail = [&](const juce::String& message)
@@ -300,9 +369,23 @@ Result run(const Options& options, const std::function<void(double)>& progress)
         result.error = message;
         return result;
     };
+    auto refuseCommand = [&](const juce::String& message)
+    {
+        result.commandLineMistake = true;
+        return fail(message);
+    };
 
-    // Everything is checked before the processor exists or anything is written.
+    // Everything is checked before the processor exists or anything is written: first what the command
+    // itself asks for, then the files.
     const auto& in = options.input;
+    auto outFormat = outputFormatFor(options.output);
+    if (outFormat == nullptr)
+        return refuseCommand("output must end in .wav or .flac");
+    if (options.format == SampleFormat::float32 && !options.output.hasFileExtension("wav"))
+        return refuseCommand("32-bit float output needs a .wav file");
+    if (sameFile(in, options.output))
+        return refuseCommand("output must not be the input file");
+
     auto checkReadable = [](const char* what, const juce::File& f) -> juce::String
     {
         if (!f.exists())
@@ -316,8 +399,6 @@ Result run(const Options& options, const std::function<void(double)>& progress)
     if (options.preset.has_value())
         if (const auto problem = checkReadable("preset", *options.preset); problem.isNotEmpty())
             return fail(problem);
-    if (sameFile(in, options.output))
-        return fail("output must not be the input file");
     if (options.output.isDirectory())
         return fail("output \"" + options.output.getFullPathName() + "\" is a folder");
     if (options.output.exists() && !isRegularFile(options.output))
@@ -339,18 +420,25 @@ Result run(const Options& options, const std::function<void(double)>& progress)
         return fail("input \"" + in.getFullPathName() +
                     "\" is cut short: it holds less audio than its header says");
 
-    auto outFormat = outputFormatFor(options.output);
-    if (outFormat == nullptr)
-        return fail("output must end in .wav or .flac");
-    if (options.format == SampleFormat::float32 && !options.output.hasFileExtension("wav"))
-        return fail("32-bit float output needs a .wav file");
-    if (!outFormat->getPossibleSampleRates().isEmpty() &&
-        !outFormat->getPossibleSampleRates().contains((int)reader->sampleRate))
-        return fail(outFormat->getFormatName() + " cannot hold a sample rate of " +
-                    juce::String(reader->sampleRate));
-
+    // The framework's list of "possible" rates is only the common ones; the WAV header holds any whole
+    // rate, and FLAC's streamable form up to 655350 Hz (above 65535 Hz in steps of 10). The processor
+    // runs at the input's exact rate; a fractional AIFF rate is rounded in the output's header.
     const int channels = (int)reader->numChannels;
     const double rate = reader->sampleRate;
+    const double headerRate = std::round(rate);
+    // Whole hertz in a signed 32-bit field, and in WAV the bytes per second as well.
+    const double bytesPerSecond = headerRate * channels * bitsFor(options.format) / 8;
+    const double largest = (double)std::numeric_limits<juce::int32>::max();
+    if (!(headerRate >= 1.0 && headerRate <= largest)) // also false for NaN
+        return fail("input \"" + in.getFullPathName() + "\" has a sample rate of " + juce::String(rate) +
+                    " Hz, which no output file can hold");
+    if (options.output.hasFileExtension("flac") && !FLAC__format_sample_rate_is_subset((unsigned)headerRate))
+        return refuseCommand(
+            "FLAC cannot hold the input's sample rate of " + juce::String((int)headerRate) +
+            " Hz (at most 655350 Hz, and above 65535 Hz only multiples of 10); write a .wav");
+    if (options.output.hasFileExtension("wav") && bytesPerSecond > largest)
+        return fail("a WAV file cannot hold " + juce::String((int)headerRate) + " Hz at " +
+                    juce::String(bitsFor(options.format)) + " bits");
     const int block = options.blockSize;
 
     TessaroAudioProcessor processor;
@@ -365,7 +453,12 @@ Result run(const Options& options, const std::function<void(double)>& progress)
         juce::String error;
         const auto value = row != nullptr ? parseValue(*row, text, error) : std::nullopt;
         if (!value.has_value())
-            return fail(row == nullptr ? "unknown parameter id \"" + id + "\"" : error);
+            return refuseCommand(row == nullptr ? "unknown parameter id \"" + id + "\"" : error);
+        // The TYPEs are one choice: with two on, the processor would follow its own order of precedence
+        // and the one asked for might not sound. Turning one on selects it alone, as a click does.
+        if (isTypeSwitch(id) && *value >= 0.5f)
+            for (const auto* other : {"TypeA power", "TypeB power", "TypeC power", "TypeD power"})
+                setPlainValue(*processor.parameters, other, 0.0f);
         setPlainValue(*processor.parameters, id, *value);
     }
 
@@ -384,14 +477,17 @@ Result run(const Options& options, const std::function<void(double)>& progress)
     auto outputFolder = options.output.getParentDirectory();
     if (!outputFolder.isDirectory())
         return fail("cannot write \"" + options.output.getFullPathName() + "\": folder does not exist");
-    juce::TemporaryFile temp(options.output, temporaryFileFor(options.output));
+    removeStaleTemporaryFiles(options.output);
+    juce::TemporaryFile temp(options.output, temporaryOutputFor(options.output));
+    if (observer.temporaryFileChosen)
+        observer.temporaryFileChosen(temp.getFile());
     std::unique_ptr<juce::AudioFormatWriter> writer;
     {
         auto stream = std::make_unique<juce::FileOutputStream>(temp.getFile());
         if (!stream->openedOk())
             return fail("cannot write \"" + options.output.getFullPathName() +
                         "\": " + stream->getStatus().getErrorMessage());
-        writer.reset(outFormat->createWriterFor(stream.get(), rate, (unsigned int)channels,
+        writer.reset(outFormat->createWriterFor(stream.get(), headerRate, (unsigned int)channels,
                                                 bitsFor(options.format), {}, 0));
         if (writer == nullptr)
             return fail("cannot write \"" + options.output.getFullPathName() + "\" in that format");
@@ -440,8 +536,8 @@ Result run(const Options& options, const std::function<void(double)>& progress)
                 return fail("writing \"" + options.output.getFullPathName() + "\" failed");
             written += count;
         }
-        if (progress)
-            progress((double)(pos + n) / (double)totalOut);
+        if (observer.progress)
+            observer.progress((double)(pos + n) / (double)totalOut);
     }
 
     writer.reset(); // flushes and closes the file

@@ -32,6 +32,7 @@ struct ParsedCommandLine
 {
     bool ok = false;
     bool helpRequested = false;
+    bool presetRootRequested = false; // --print-preset-root
     juce::String error;
     Options options;
 };
@@ -54,12 +55,31 @@ struct Summary
 struct Result
 {
     bool ok = false;
+    // The command itself asks for something impossible (OUT equal to IN, an output format that cannot
+    // hold the audio); the command-line tool exits with 2 for these, as for a malformed command.
+    bool commandLineMistake = false;
     juce::String error;
     Summary summary;
 };
 
+struct Observer
+{
+    std::function<void(double fraction)> progress;
+    // Told the temporary output file's name before the file is created, so that whoever handles an
+    // interruption can remove it.
+    std::function<void(const juce::File& temporary)> temporaryFileChosen;
+};
+
 // Validates everything first; the output file appears only once it is complete.
-Result run(const Options& options, const std::function<void(double fraction)>& progress = {});
+Result run(const Options& options, const Observer& observer = {});
+
+// The hidden file a render writes before it becomes OUT: ".OUT.<process id>.<random>.tmp" beside OUT.
+juce::File temporaryOutputFor(const juce::File& output);
+
+// Removes temporary files of earlier renders into OUT that were left behind (killed, crashed, powered
+// off): those whose process is gone, and those of the form without a process id. A render still running
+// into the same OUT keeps its file. Returns how many were removed.
+int removeStaleTemporaryFiles(const juce::File& output);
 
 juce::String formatSummary(const Options& options, const Summary& summary);
 
