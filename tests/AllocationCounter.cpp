@@ -1,73 +1,104 @@
 #include "AllocationCounter.h"
 
+#include <malloc.h>
+
+#include <cerrno>
 #include <cstdlib>
-#include <new>
+
+// The test executable replaces the C library's allocator entry points, the documented way of interposing
+// on glibc's malloc, and forwards every call to glibc's own implementation. Every library in the process
+// (the framework, the C++ runtime, GoogleTest) then allocates through these, and the current thread's calls
+// are counted while a counter is armed. The counting state is thread-local in the executable itself,
+// so reading it never allocates.
+extern "C"
+{
+    void* __libc_malloc(std::size_t);
+    void* __libc_calloc(std::size_t, std::size_t);
+    void* __libc_realloc(void*, std::size_t);
+    void* __libc_memalign(std::size_t, std::size_t);
+    void __libc_free(void*);
+}
 
 namespace
 {
-thread_local bool counting = false;
-thread_local std::size_t allocations = 0;
+thread_local bool armed = false;
+thread_local std::size_t allocationCount = 0;
+thread_local std::size_t freeCount = 0;
 
-void* allocate(std::size_t size)
+inline void countAllocation() noexcept
 {
-    if (counting)
-        ++allocations;
-    if (void* p = std::malloc(size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
+    if (armed)
+        ++allocationCount;
 }
 } // namespace
 
 AllocationCounter::AllocationCounter()
 {
-    allocations = 0;
-    counting = true;
+    allocationCount = 0;
+    freeCount = 0;
+    armed = true;
 }
 AllocationCounter::~AllocationCounter()
 {
-    counting = false;
+    armed = false;
 }
-std::size_t AllocationCounter::count() const
+std::size_t AllocationCounter::allocations() const
 {
-    return allocations;
+    return allocationCount;
+}
+std::size_t AllocationCounter::frees() const
+{
+    return freeCount;
 }
 
-void* operator new(std::size_t size)
+extern "C"
 {
-    return allocate(size);
-}
-void* operator new[](std::size_t size)
-{
-    return allocate(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
+    void* malloc(std::size_t size) noexcept
     {
-        return allocate(size);
+        countAllocation();
+        return __libc_malloc(size);
     }
-    catch (...)
+
+    void* calloc(std::size_t count, std::size_t size) noexcept
     {
-        return nullptr;
+        countAllocation();
+        return __libc_calloc(count, size);
     }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& t) noexcept
-{
-    return operator new(size, t);
-}
-void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept
-{
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept
-{
-    std::free(p);
+
+    void* realloc(void* p, std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_realloc(p, size);
+    }
+
+    void free(void* p) noexcept
+    {
+        if (armed && p != nullptr)
+            ++freeCount;
+        __libc_free(p);
+    }
+
+    void* memalign(std::size_t alignment, std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_memalign(alignment, size);
+    }
+
+    void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_memalign(alignment, size);
+    }
+
+    int posix_memalign(void** result, std::size_t alignment, std::size_t size) noexcept
+    {
+        countAllocation();
+        if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+        void* p = __libc_memalign(alignment, size);
+        if (p == nullptr)
+            return ENOMEM;
+        *result = p;
+        return 0;
+    }
 }

@@ -2,11 +2,15 @@
 
 #include <cstddef>
 
-// Counts heap allocations made by the current thread while a scope is active.
+// Counts the heap calls the current thread makes while a scope is active: every way in (malloc, calloc,
+// realloc, the aligned forms, and so operator new, which goes through them) and every way out (free).
+// The framework's buffers and arrays call malloc and realloc directly, so counting operator new alone
+// would miss the classic fault of a buffer resized inside processing.
 class AllocationCounter
 {
 public:
     AllocationCounter();
     ~AllocationCounter();
-    std::size_t count() const;
+    std::size_t allocations() const;
+    std::size_t frees() const;
 };

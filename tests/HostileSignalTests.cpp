@@ -1,6 +1,6 @@
 // Signals and settings a host can throw at the processor that a producer never should: non-finite and
 // absurd samples, sample rates where the cut filters' settings lie beyond the band, non-finite parameter
-// values, and the host's own bypass.
+// values.
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -150,49 +150,39 @@ TEST(CutFilters, ALowPassBeyondTheBandNeverBringsABrokenStateBack)
 }
 
 // A parameter value that is not a finite number (a host or a damaged state can deliver one) is ignored in
-// favour of the last good value; the audio never turns to NaN or silence.
+// favour of the last good value; the audio never turns to NaN or silence. Each parameter first moves away
+// from its default, to a value that sounds different, so falling back to the default would show.
 TEST(HostileParameters, NonFiniteRawValuesAreIgnored)
 {
-    for (const char* id : {"knob1", "knob2", "knob7", "knob8", "knob4", "os"})
+    struct Case
+    {
+        const char* id;
+        float lastGood;
+    };
+    const Case cases[] = {{"knob1", 4.0f},  {"knob2", 9.0f},    {"knob7", 60.0f},
+                          {"knob8", -4.5f}, {"knob4", 6000.0f}, {"os", 2.0f}};
+    const auto in = signals::noise(9600, 0.25f);
+    for (const auto& c : cases)
         for (const float bad :
              {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()})
         {
-            SCOPED_TRACE(juce::String(id) + " = " + juce::String(bad));
-            ProcessorHarness reference, h;
-            reference.settle();
-            h.settle();
-            h.processor().parameters->getRawParameterValue(id)->store(bad);
-            const auto in = signals::noise(9600, 0.25f);
+            SCOPED_TRACE(juce::String(c.id) + " = " + juce::String(bad));
+            ProcessorHarness atDefault, reference, h;
+            for (auto* harness : {&reference, &h})
+                harness->set(c.id, c.lastGood);
+            for (auto* harness : {&atDefault, &reference, &h})
+                harness->settle();
+            h.processor().parameters->getRawParameterValue(c.id)->store(bad);
             const auto expected = reference.render(in);
             const auto out = h.render(in);
+            const auto defaultOut = atDefault.render(in);
             ASSERT_TRUE(allFinite(out));
+            bool differsFromDefault = false;
             for (int i = 0; i < in.getNumSamples(); ++i)
+            {
                 ASSERT_EQ(out.getSample(0, i), expected.getSample(0, i)) << i;
+                differsFromDefault = differsFromDefault || out.getSample(0, i) != defaultOut.getSample(0, i);
+            }
+            EXPECT_TRUE(differsFromDefault) << "the last good value must sound unlike the default";
         }
-}
-
-// The format wrapper's own bypass parks the needle and the meters, exactly as the power switch does, and
-// passes the audio through untouched.
-TEST(HostBypass, TakesThePowerOffPath)
-{
-    ProcessorHarness h;
-    h.set("knob2", 20.0f);
-    h.render(signals::noise(24000, 0.8f));
-    ASSERT_LT(h.processor().gainReductionNeedle.load(), 1.0f);
-    ASSERT_GT(h.processor().outputLeft.peak.load(), 0.0f);
-
-    auto block = signals::noise(512, 0.5f, 2, 3);
-    const auto input = block;
-    juce::MidiBuffer midi;
-    h.processor().processBlockBypassed(block, midi);
-
-    EXPECT_EQ(h.processor().gainReductionNeedle.load(), 1.0f);
-    for (const auto* level : {&h.processor().outputLeft, &h.processor().outputRight})
-    {
-        EXPECT_EQ(level->peak.load(), 0.0f);
-        EXPECT_EQ(level->envelope.load(), 0.0f);
-    }
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 512; ++i)
-            ASSERT_EQ(block.getSample(ch, i), input.getSample(ch, i));
 }

@@ -94,13 +94,10 @@ TEST_F(PresetFixture, PresetFileMatchesTheFormatByteForByte)
 
     juce::MemoryBlock written, expected;
     file.loadFileAsData(written);
+    // The golden file is checked in; a missing one fails rather than being written from this very output.
     const auto golden = juce::File(VARNOCK_TEST_DATA).getChildFile("FormatCheck.rcp");
-    if (!golden.existsAsFile())
-    {
-        golden.replaceWithData(written.getData(), written.getSize());
-        FAIL() << "wrote " << golden.getFullPathName() << ": review it and check it in";
-    }
-    golden.loadFileAsData(expected);
+    ASSERT_TRUE(golden.existsAsFile()) << "missing golden file " << golden.getFullPathName();
+    ASSERT_TRUE(golden.loadFileAsData(expected));
     EXPECT_EQ(written.toString(), expected.toString());
     EXPECT_TRUE(written == expected);
 }
@@ -526,11 +523,15 @@ TEST(Catalogue, LetterCaseIsIgnoredAlikeInEveryLocale)
         {u8"Kick", u8"Kick 2"},               // a prefix first
     };
     ScratchFolder scratch;
+    juce::StringArray missing;
     for (const char* locale : {"C", "C.UTF-8", "en_US.UTF-8"})
     {
         ScopedLocale scoped(locale);
         if (!scoped.available)
+        {
+            missing.add(locale);
             continue;
+        }
         for (const auto& [first, second] : ordered)
         {
             const auto a = scratch.dir.getChildFile(juce::String::fromUTF8(first));
@@ -539,6 +540,9 @@ TEST(Catalogue, LetterCaseIsIgnoredAlikeInEveryLocale)
             EXPECT_FALSE(varnock::pathLess(b, a)) << locale << ": " << first << " < " << second;
         }
     }
+    // A locale the machine lacks is reported, not passed over in silence (scripts/setup generates them).
+    if (!missing.isEmpty())
+        GTEST_SKIP() << "locale not installed, not checked: " << missing.joinIntoString(", ");
 }
 
 namespace

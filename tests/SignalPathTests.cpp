@@ -28,53 +28,143 @@ void setBusySettings(ProcessorHarness& h)
            {"knob6", 15000.0f},
            {"TypeC power", 1.0f}});
 }
+
+// The two ways out of the chain: the plug-in's own power switch and the host's bypass.
+enum class Bypass
+{
+    powerSwitch,
+    hostBypass
+};
+
+const char* describe(Bypass way)
+{
+    return way == Bypass::powerSwitch ? "power switch" : "host bypass";
+}
+
+// Feeds a signal through in blocks of the given lengths, in turn, bypassed the given way.
+juce::AudioBuffer<float> renderBypassed(ProcessorHarness& h, const juce::AudioBuffer<float>& input,
+                                        Bypass way, std::initializer_list<int> lengths)
+{
+    juce::AudioBuffer<float> output(input.getNumChannels(), input.getNumSamples());
+    juce::MidiBuffer midi;
+    auto length = lengths.begin();
+    for (int start = 0; start < input.getNumSamples();)
+    {
+        const int n = juce::jmin(*length, input.getNumSamples() - start);
+        if (++length == lengths.end())
+            length = lengths.begin();
+        juce::AudioBuffer<float> block(input.getNumChannels(), n);
+        for (int ch = 0; ch < input.getNumChannels(); ++ch)
+            block.copyFrom(ch, 0, input, ch, start, n);
+        if (way == Bypass::hostBypass)
+            h.processor().processBlockBypassed(block, midi);
+        else
+            h.processBlock(block);
+        for (int ch = 0; ch < input.getNumChannels(); ++ch)
+            output.copyFrom(ch, start, block, ch, 0, n);
+        start += n;
+    }
+    return output;
+}
 } // namespace
 
-TEST(PowerSwitch, OffPassesAudioThroughBitExactAndParksTheMeters)
+// Bypassed, the audio comes out as it went in, delayed by exactly the latency the plug-in reports: the host
+// keeps compensating for that latency, so undelayed audio would arrive early and comb-filter against any
+// parallel path. The delay continues seamlessly from the audio processed before, whatever the block
+// lengths, and the meters are parked.
+TEST(Bypass, OutputIsTheInputDelayedByTheReportedLatencyAndTheMetersAreParked)
 {
-    for (int os = 0; os < 4; ++os)
+    for (const auto way : {Bypass::powerSwitch, Bypass::hostBypass})
+        for (int os = 0; os < 4; ++os)
+            for (int channels : {1, 2})
+            {
+                SCOPED_TRACE(juce::String(describe(way)) + " os " + juce::String(os) + " channels " +
+                             juce::String(channels));
+                ProcessorHarness h(fs, 256, channels);
+                setBusySettings(h);
+                h.set("os", (float)os);
+                const auto before = noise(4096, 0.5f, channels, 2);
+                h.render(before); // every stage takes some state
+                if (way == Bypass::powerSwitch)
+                    h.set("poweR power", 0.0f);
+
+                const auto input = noise(3000, 0.7f, channels, 9);
+                const auto output = renderBypassed(h, input, way, {256, 1, 100, 0, 700, 37});
+
+                auto& p = h.processor();
+                const int latency = h.latency();
+                EXPECT_EQ(latency, p.latencyForIndex(os));
+                if (os > 0)
+                {
+                    EXPECT_GT(latency, 0);
+                }
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int i = 0; i < input.getNumSamples(); ++i)
+                    {
+                        const float expected =
+                            i >= latency ? input.getSample(ch, i - latency)
+                                         : before.getSample(ch, before.getNumSamples() - latency + i);
+                        ASSERT_EQ(output.getSample(ch, i), expected) << "channel " << ch << " sample " << i;
+                    }
+
+                EXPECT_EQ(p.gainReductionNeedle.load(), 1.0f);
+                for (auto* level : {&p.outputLeft, &p.outputRight})
+                {
+                    EXPECT_EQ(level->peak.load(), 0.0f);
+                    EXPECT_EQ(level->envelope.load(), 0.0f);
+                }
+            }
+}
+
+// A factor chosen while bypassed changes the reported latency, and the delay follows it at once.
+TEST(Bypass, TheDelayFollowsAFactorChosenWhileBypassed)
+{
+    for (const auto way : {Bypass::powerSwitch, Bypass::hostBypass})
     {
+        SCOPED_TRACE(describe(way));
         ProcessorHarness h(fs, 256);
-        setBusySettings(h);
-        h.set("os", (float)os);
-        h.render(noise(4096, 0.5f)); // give every stage some state
-        h.set("poweR power", 0.0f);
+        h.set({{"os", 1.0f}, {"poweR power", way == Bypass::powerSwitch ? 0.0f : 1.0f}});
+        const auto input = noise(4096, 0.6f, 2, 4);
+        const auto first = renderBypassed(h, input, way, {256});
+        ASSERT_GT(h.latency(), 0);
 
-        const auto input = noise(2000, 0.7f, 2, 9);
-        const auto output = h.render(input);
-        expectIdentical(output, input);
-
-        auto& p = h.processor();
-        EXPECT_EQ(p.gainReductionNeedle.load(), 1.0f);
-        for (auto* level : {&p.outputLeft, &p.outputRight})
+        h.set("os", 3.0f);
+        const auto next = noise(2048, 0.6f, 2, 5);
+        const auto second = renderBypassed(h, next, way, {256});
+        const int latency = h.latency();
+        ASSERT_EQ(latency, h.processor().latencyForIndex(3));
+        for (int i = 0; i < next.getNumSamples(); ++i)
         {
-            EXPECT_EQ(level->peak.load(), 0.0f);
-            EXPECT_EQ(level->envelope.load(), 0.0f);
+            const float expected = i >= latency ? next.getSample(0, i - latency)
+                                                : input.getSample(0, input.getNumSamples() - latency + i);
+            ASSERT_EQ(second.getSample(0, i), expected) << i;
         }
-        // The host still hears the latency of the selected factor.
-        EXPECT_EQ(h.latency(), p.latencyForIndex(os));
     }
 }
 
-TEST(PowerSwitch, OnAgainResumesFromTheStateItWasLeftIn)
+// Back on, the chain carries on from the state it was left in, as if the bypassed stretch never happened.
+TEST(Bypass, OnAgainResumesFromTheStateItWasLeftIn)
 {
-    for (int os : {0, 2})
-    {
-        ProcessorHarness interrupted(fs, 256), continuous(fs, 256);
-        for (auto* h : {&interrupted, &continuous})
+    for (const auto way : {Bypass::powerSwitch, Bypass::hostBypass})
+        for (int os : {0, 2})
         {
-            setBusySettings(*h);
-            h->set("os", (float)os);
-            h->render(noise(3000, 0.5f, 2, 3));
+            SCOPED_TRACE(juce::String(describe(way)) + " os " + juce::String(os));
+            ProcessorHarness interrupted(fs, 256), continuous(fs, 256);
+            for (auto* h : {&interrupted, &continuous})
+            {
+                setBusySettings(*h);
+                h->set("os", (float)os);
+                h->render(noise(3000, 0.5f, 2, 3));
+            }
+
+            if (way == Bypass::powerSwitch)
+                interrupted.set("poweR power", 0.0f);
+            renderBypassed(interrupted, noise(2048, 0.9f, 2, 4), way, {256});
+            interrupted.set("poweR power", 1.0f);
+
+            const auto next = noise(2048, 0.5f, 2, 5);
+            expectIdentical(interrupted.render(next), continuous.render(next));
         }
-
-        interrupted.set("poweR power", 0.0f);
-        interrupted.render(noise(2048, 0.9f, 2, 4));
-        interrupted.set("poweR power", 1.0f);
-
-        const auto next = noise(2048, 0.5f, 2, 5);
-        expectIdentical(interrupted.render(next), continuous.render(next));
-    }
 }
 
 TEST(Mix, DryOnlyAtHostRateIsTheInputTimesTheOutputGain)
@@ -255,18 +345,54 @@ TEST(Oversampling, PrepareReportsTheLatencyOfTheSelectedFactor)
     EXPECT_FLOAT_EQ(p.compressor.getState().sampleRate, 8.0f * 44100.0f);
 }
 
-TEST(Processing, BlocksLargerThanPreparedAndEmptyBlocksAreHandled)
+// A host may hand over more samples than it announced: such a block sounds exactly like the same audio
+// handed over in blocks of the announced size, sample for sample.
+TEST(Processing, ABlockLongerThanPreparedSoundsLikeTheSameAudioInPreparedBlocks)
+{
+    constexpr int prepared = 64;
+    const int lengths[] = {1000, 129, 64, 700, 507};
+    for (int os : {0, 3})
+    {
+        SCOPED_TRACE("os " + juce::String(os));
+        ProcessorHarness whole(fs, prepared), pieces(fs, prepared);
+        for (auto* h : {&whole, &pieces})
+        {
+            setBusySettings(*h);
+            h->set("os", (float)os);
+        }
+        const auto input = noise(2400, 0.5f);
+        int start = 0;
+        for (const int length : lengths)
+        {
+            juce::AudioBuffer<float> big(2, length);
+            for (int ch = 0; ch < 2; ++ch)
+                big.copyFrom(ch, 0, input, ch, start, length);
+            whole.processBlock(big);
+
+            for (int offset = 0; offset < length; offset += prepared)
+            {
+                const int n = juce::jmin(prepared, length - offset);
+                juce::AudioBuffer<float> piece(2, n);
+                for (int ch = 0; ch < 2; ++ch)
+                    piece.copyFrom(ch, 0, input, ch, start + offset, n);
+                pieces.processBlock(piece);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ(big.getSample(ch, offset + i), piece.getSample(ch, i))
+                            << "block of " << length << ", channel " << ch << " sample " << offset + i;
+            }
+            EXPECT_GT(big.getMagnitude(0, length), 0.01f);
+            start += length;
+        }
+    }
+}
+
+TEST(Processing, AnEmptyBlockIsHandled)
 {
     ProcessorHarness h(fs, 64);
     setBusySettings(h);
     h.set("os", 3.0f);
-    juce::AudioBuffer<float> big = noise(1000, 0.5f);
-    h.processBlock(big);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < big.getNumSamples(); ++i)
-            ASSERT_TRUE(std::isfinite(big.getSample(ch, i)));
-    EXPECT_GT(big.getMagnitude(0, 500), 0.0f);
-
+    h.render(noise(1000, 0.5f));
     juce::AudioBuffer<float> empty(2, 0);
     h.processBlock(empty);
     EXPECT_EQ(h.processor().outputLeft.peak.load(), 0.0f);

@@ -186,6 +186,8 @@ void TessaroAudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
 
     buildOversamplers(numChannels, preparedBlockSize);
     applyOversamplingIndex(readOversamplingIndex());
+    // Bypassed blocks are delayed by the latency of whatever factor is selected then.
+    bypassDelay.prepare(numChannels, juce::jmax(latencyForIndex(1), latencyForIndex(2), latencyForIndex(3)));
 
     for (auto* f : {&preLowPass, &preHighPass, &postLowPass, &postHighPass})
         f->reset();
@@ -312,6 +314,16 @@ void TessaroAudioProcessor::configureBlock(const BlockSettings& s)
 
 void TessaroAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    processOrBypass(buffer, false);
+}
+
+void TessaroAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    processOrBypass(buffer, true);
+}
+
+void TessaroAudioProcessor::processOrBypass(juce::AudioBuffer<float>& buffer, bool hostBypassed)
+{
     juce::ScopedNoDenormals noDenormals;
 
     const int numIn = getTotalNumInputChannels();
@@ -327,11 +339,17 @@ void TessaroAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
 
     const auto settings = readSettings();
 
-    if (!settings.power || preparedBlockSize == 0)
+    // Power off or host bypass: the input as it came, delayed by the latency the host still compensates
+    // for. Nothing of the chain advances, so switching on again resumes where it stopped.
+    if (hostBypassed || !settings.power || preparedBlockSize == 0)
     {
+        bypassDelay.process(buffer.getArrayOfWritePointers(), juce::jmin(numOut, buffer.getNumChannels()),
+                            numSamples, getLatencySamples());
         parkMeters();
         return;
     }
+    bypassDelay.record(buffer.getArrayOfReadPointers(), juce::jmin(numOut, buffer.getNumChannels()),
+                       numSamples);
 
     if (useStraightforwardPath || !configurationValid || !(settings == configured))
     {
@@ -376,13 +394,6 @@ void TessaroAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce:
         needlePosition = needleFromGainReduction(gainReduction);
     }
     gainReductionNeedle.store(needlePosition);
-}
-
-void TessaroAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    for (int ch = getTotalNumInputChannels(); ch < getTotalNumOutputChannels(); ++ch)
-        buffer.clear(ch, 0, buffer.getNumSamples());
-    parkMeters();
 }
 
 void TessaroAudioProcessor::parkMeters() noexcept

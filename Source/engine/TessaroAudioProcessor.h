@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BypassDelay.h"
 #include "engine/ChannelDsp.h"
 #include "engine/MeterMaths.h"
 #include "engine/ParameterTable.h"
@@ -35,7 +36,8 @@ public:
     void releaseResources() override;
     void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
-    // A host-side bypass (the format wrapper's own bypass) takes the same path as the power switch.
+    // A host-side bypass (the format wrapper's own bypass) takes the same path as the power switch: the
+    // audio comes out delayed by the reported latency, which the host keeps compensating for.
     void processBlockBypassed(juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlockBypassed;
 
@@ -147,6 +149,8 @@ private:
     int readOversamplingIndex() const noexcept;
     BlockSettings readSettings() const noexcept;
 
+    // The whole block: the chain, or with power off or host bypass the input delayed by the latency.
+    void processOrBypass(juce::AudioBuffer<float>& buffer, bool hostBypassed);
     void parkMeters() noexcept;
     void sanitiseInput(juce::AudioBuffer<float>& buffer, int numChannels) const noexcept;
     // The peak magnitude of a channel; clears finite when a sample is not a finite number.
@@ -174,6 +178,8 @@ private:
     double hostSampleRate = 44100.0;
     int preparedBlockSize = 0;
     std::array<std::unique_ptr<varnock::LevelFollower>, 2> followers;
+    // The recent input, for bypassed blocks; sized for the largest latency in prepareToPlay.
+    varnock::BypassDelay bypassDelay;
     mutable std::array<float, varnock::numParameters> lastFiniteRaw{};
     bool sideChainRunning = true, dryRunning = true;
     // The settings the chain was last configured with; unchanged settings need no new filter designs,
