@@ -8,11 +8,11 @@ namespace varnock
 // the framework (7.0.5) then sets window properties under atom 0, which the server refuses and the
 // process dies. Creating them first gives real windows the display a host's desktop would. The
 // connection stays open: a server whose last client leaves resets, atoms and all.
-void createWindowManagerAtoms()
+bool createWindowManagerAtoms()
 {
     auto* display = XOpenDisplay(nullptr);
     if (display == nullptr)
-        return; // no display: whatever needs one will say so
+        return false; // no display: whatever needs one will say so
     const char* names[] = {"WM_PROTOCOLS",
                            "WM_TAKE_FOCUS",
                            "WM_DELETE_WINDOW",
@@ -38,5 +38,6 @@ void createWindowManagerAtoms()
     for (const auto* name : names)
         XInternAtom(display, name, False);
     XSync(display, False);
+    return true;
 }
 } // namespace varnock

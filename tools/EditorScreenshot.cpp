@@ -5,7 +5,8 @@
 //
 //   varnock-screenshot <output folder>
 //
-// Settings and presets go to a temporary folder, so the user's own are never touched.
+// Settings and presets go to a temporary folder, so the user's own are never touched. It needs an X
+// display; without one it stops at once and says how to get a virtual one.
 
 #include "BareDisplay.h"
 #include "MessagePump.h"
@@ -16,6 +17,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <iostream>
 
 namespace
@@ -57,7 +59,18 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    varnock::createWindowManagerAtoms();
+    // Without a display the framework gets through the snapshots and then crashes on the first real
+    // window.
+    if (!varnock::createWindowManagerAtoms())
+    {
+        const char* display = std::getenv("DISPLAY");
+        std::cerr << "varnock-screenshot: no X display ("
+                  << (display != nullptr && *display != 0 ? "cannot open DISPLAY=" + std::string(display)
+                                                          : std::string("DISPLAY is not set"))
+                  << "); run it on a virtual one: xvfb-run -a " << argv[0] << " " << argv[1] << "\n";
+        return 1;
+    }
+
     juce::ScopedJuceInitialiser_GUI juce;
     const auto outputFolder = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
     if (!outputFolder.createDirectory())
@@ -154,9 +167,9 @@ int main(int argc, char** argv)
         {
             editor->setSize(1100, 522);
             auto& manager = *processor.presetManager;
-            for (const auto* path : {"Bass/Deep Sub.rcp", "Bass/Round Low End.rcp", "Bass/Growl.rcp",
-                                     "Drums/Room Smash.rcp", "Drums/Snare Crack.rcp", "Vocals/Warm Lead.rcp",
-                                     "User/My Mix Bus.rcp"})
+            for (const auto* path :
+                 {"Bass/Deep Sub.rcp", "Bass/Round Low End.rcp", "Bass/Growl.rcp", "Drums/Room Smash.rcp",
+                  "Drums/Snare Crack.rcp", "Vocals/Warm Lead.rcp", "User/My Mix Bus.rcp"})
             {
                 const auto file = manager.presetRoot.getChildFile(path);
                 file.getParentDirectory().createDirectory();
@@ -182,9 +195,9 @@ int main(int argc, char** argv)
                 file.getParentDirectory().createDirectory();
                 manager.savePresetInternal(file);
             }
-            const char* names[] = {"Air Lift", "Bright Glue", "Crushed Room", "Dusty Tape", "Edge Of Breakup",
-                                   "Fat Bottom", "Glass Crunch", "Heavy Pump", "Iron Bus", "Just A Touch",
-                                   "Knock Out", "Late Night Drive"};
+            const char* names[] = {"Air Lift",        "Bright Glue",  "Crushed Room", "Dusty Tape",
+                                   "Edge Of Breakup", "Fat Bottom",   "Glass Crunch", "Heavy Pump",
+                                   "Iron Bus",        "Just A Touch", "Knock Out",    "Late Night Drive"};
             for (const auto* name : names)
             {
                 const auto file = manager.presetRoot.getChildFile(juce::String("Mix Bus/") + name + ".rcp");
@@ -237,8 +250,8 @@ int main(int argc, char** argv)
                         popup = c;
                 ok = popup != nullptr;
                 if (!ok)
-                    std::cerr << "varnock-screenshot: the OVX list did not open (" << desktop.getNumComponents()
-                              << " windows)\n";
+                    std::cerr << "varnock-screenshot: the OVX list did not open ("
+                              << desktop.getNumComponents() << " windows)\n";
                 if (ok)
                 {
                     const auto editorArea = editor->getScreenBounds();
@@ -250,9 +263,11 @@ int main(int argc, char** argv)
                         g.fillAll(juce::Colour(0xff303030));
                         g.drawImageAt(editor->createComponentSnapshot(editor->getLocalBounds()),
                                       editorArea.getX() - all.getX(), editorArea.getY() - all.getY());
-                        const auto popupImage = popup->createComponentSnapshot(popup->getLocalBounds(), true,
-                                                                               popup->getDesktopScaleFactor());
-                        g.drawImage(popupImage, popupArea.withPosition(popupArea.getPosition() - all.getPosition()).toFloat());
+                        const auto popupImage = popup->createComponentSnapshot(
+                            popup->getLocalBounds(), true, popup->getDesktopScaleFactor());
+                        g.drawImage(
+                            popupImage,
+                            popupArea.withPosition(popupArea.getPosition() - all.getPosition()).toFloat());
                     }
                     const auto file = outputFolder.getChildFile("editor-ovx-popup.png");
                     ok = writePng(picture, file);
