@@ -599,6 +599,7 @@ TEST(Renderer, TemporaryFilesLeftByEarlierRendersAreRemoved)
         {".out.wav." + running + ".0badcafe.tmp", false},
         {".other.wav." + ended + ".1a2b3c4d.tmp", false},
         {".out.wav.notes.tmp", false},
+        {".out.wav..1a2b3c4d.tmp", false},
         {".out.wav." + ended + ".1a2b3c4d.tmp.keep", false},
         {"out.wav." + ended + ".1a2b3c4d.tmp", false},
     };

@@ -221,13 +221,15 @@ int removeStaleTemporaryFiles(const juce::File& output)
          !error && it != end; it.increment(error))
     {
         const auto name = juce::String::fromUTF8(it->path().filename().c_str());
-        if (!name.startsWith(prefix) || !name.endsWith(".tmp") || !it->is_regular_file(error))
+        std::error_code typeError;
+        if (!name.startsWith(prefix) || !name.endsWith(".tmp") || !it->is_regular_file(typeError))
             continue;
         // ".OUT.<pid>.<hex>.tmp", or ".OUT.<hex>.tmp" as renders wrote them before the id was added.
         const auto middle = name.substring(prefix.length(), name.length() - 4);
         const auto pid = middle.upToFirstOccurrenceOf(".", false, false);
         const auto random = middle.fromFirstOccurrenceOf(".", false, false);
-        const bool withPid = middle.containsChar('.') && pid.containsOnly("0123456789") && allHex(random);
+        const bool withPid =
+            middle.containsChar('.') && pid.isNotEmpty() && pid.containsOnly("0123456789") && allHex(random);
         const bool withoutPid = allHex(middle);
         if ((withPid && !processRuns(pid)) || (!withPid && withoutPid))
         {
