@@ -48,6 +48,12 @@ TEST(FactoryPresets, LibraryHasSixCategoriesOfRealPresets)
         EXPECT_EQ(xml->getTagName(), "VarnockV2");
         EXPECT_EQ(xml->getStringAttribute("Current_Selected_Preset"), f.getFileNameWithoutExtension());
         EXPECT_EQ(xml->getNumChildElements(), 17);
+        // Exactly one TYPE on, so the window lights the one that sounds and no other.
+        int typesOn = 0;
+        for (auto* param : xml->getChildWithTagNameIterator("PARAM"))
+            if (param->getStringAttribute("id").startsWith("Type") && param->getDoubleAttribute("value") >= 0.5)
+                ++typesOn;
+        EXPECT_EQ(typesOn, 1) << f.getFullPathName();
     }
     EXPECT_EQ(categories, juce::StringArray({"Bass", "Drums", "Guitars", "Keys", "Mix Bus", "Vocals"}));
 }

@@ -117,6 +117,11 @@ void apply(TessaroAudioProcessor& p, const FactoryPreset& preset, float outputDb
         param->setValueNotifyingHost(param->getDefaultValue());
     for (const auto& s : preset.settings)
     {
+        // A TYPE is chosen alone, as a click in the window chooses it: the others go off, so the
+        // window lights exactly the one that sounds.
+        if (juce::String(s.id).startsWith("Type") && s.value >= 0.5f)
+            for (const auto* type : {"TypeA power", "TypeB power", "TypeC power", "TypeD power"})
+                varnock::setPlainValue(*p.parameters, type, 0.0f);
         varnock::setPlainValue(*p.parameters, s.id, s.value);
     }
     varnock::setPlainValue(*p.parameters, "knob8", outputDb);

@@ -35,6 +35,10 @@ void ModernPresetSelector::showMenu()
     if (parent == nullptr || wrapper == nullptr)
         return;
 
+    // Other instances may have saved presets since the last look: list what is on disk now.
+    if (onAboutToOpen)
+        onAboutToOpen();
+
     // Everything lives inside the window, so it follows the window's scale and stacking; a press
     // anywhere on the window while the browser is open lands on the dimming.
     overlay = std::make_unique<DimmedOverlay2>();
@@ -55,7 +59,9 @@ void ModernPresetSelector::showMenu()
     menu->setOnPresetSelected(
         [this](int position)
         {
-            if (onPresetSelected)
+            if (onPresetFileSelected)
+                onPresetFileSelected(fileShownAt(position));
+            else if (onPresetSelected)
                 onPresetSelected(position);
             hideMenu();
         });
@@ -142,6 +148,15 @@ void ModernPresetSelector::mouseEnter(const juce::MouseEvent&)
 void ModernPresetSelector::mouseExit(const juce::MouseEvent&)
 {
     repaint();
+}
+
+juce::File ModernPresetSelector::fileShownAt(int position) const
+{
+    if (menu != nullptr)
+        for (const auto& category : menu->getCategories())
+            if (const int i = category.presetIndices.indexOf(position); i >= 0)
+                return category.presetFiles[i];
+    return {};
 }
 
 void ModernPresetSelector::setCategories(varnock::Catalogue newCategories, int newCurrentIndex)

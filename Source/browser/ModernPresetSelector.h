@@ -36,8 +36,13 @@ public:
     const varnock::Catalogue& getCategories() const noexcept { return categories; }
     int getCurrentIndex() const noexcept { return currentIndex; }
 
-    // Selection by flat-list position.
+    // Selection by flat-list position, in the catalogue this box holds.
     std::function<void(int)> onPresetSelected;
+    // A choice in the browser: the file of the row that was shown (positions may have moved on disk
+    // since). Falls back on onPresetSelected when not set.
+    std::function<void(const juce::File&)> onPresetFileSelected;
+    // Just before the browser opens: the catalogue may be rescanned here.
+    std::function<void()> onAboutToOpen;
     // Called once, when the browser is first built.
     std::function<void()> onMenuCreated;
 
@@ -45,6 +50,9 @@ public:
     juce::Component* overlayParent = nullptr;
 
 private:
+    // The file the open browser lists at a flat position (none when it lists none there).
+    juce::File fileShownAt(int position) const;
+
     std::unique_ptr<ModernPresetMenu> menu;
     juce::String displayText{"Init"};
     juce::Path arrowPath;

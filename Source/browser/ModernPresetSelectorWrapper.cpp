@@ -7,6 +7,13 @@ ModernPresetSelectorWrapper::ModernPresetSelectorWrapper(ProcessorPresetManager&
 {
     addAndMakeVisible(nameBox);
     nameBox.onPresetSelected = [this](int index) { selectPresetByIndex(index); };
+    nameBox.onPresetFileSelected = [this](const juce::File& file) { selectPresetFile(file); };
+    nameBox.onAboutToOpen = [this]
+    {
+        if (manager->favorites != nullptr)
+            manager->favorites->reload();
+        refresh();
+    };
     nameBox.onMenuCreated = [this] { setupHeartClickHandler(); };
     refresh();
     startTimer(500);
@@ -61,7 +68,19 @@ int ModernPresetSelectorWrapper::getCurrentPresetIndex() const
 
 void ModernPresetSelectorWrapper::selectPresetByIndex(int index)
 {
-    navigator.selectIndex(index);
+    // The position as the box lists it: the files on disk may have moved on since.
+    for (const auto& category : nameBox.getCategories())
+        if (const int i = category.presetIndices.indexOf(index); i >= 0)
+        {
+            selectPresetFile(category.presetFiles[i]);
+            return;
+        }
+    refresh();
+}
+
+void ModernPresetSelectorWrapper::selectPresetFile(const juce::File& file)
+{
+    navigator.selectFile(file);
     refresh();
 }
 
@@ -102,28 +121,11 @@ void ModernPresetSelectorWrapper::setupHeartClickHandler()
     menu->getSubMenu().onHeartClicked = [this](const juce::File& file)
     {
         manager->favorites->toggleFavorite(file);
-        auto* m = nameBox.getMenu();
-        if (m == nullptr || m->getExpandedIndex() < 0)
-            return;
-        // The open list is rebuilt with its new hearts. Favorites may come or go and shift the rows, so
-        // the same category is found again by its name.
-        const int open = m->getExpandedIndex();
-        const auto openName = m->getCategories()[(size_t)open].name;
-        // The box's own catalogue too, so the next opening lists the change.
+        // The box's own catalogue too, so the next opening lists the change; the open lists take the
+        // new hearts where they stand, scrolled as the user left them.
         refresh();
-        m->setCategories(nameBox.getCategories(), nameBox.getCurrentIndex());
-        int reopen = open;
-        for (size_t i = 0; i < m->getCategories().size(); ++i)
-            if (m->getCategories()[i].name == openName)
-            {
-                reopen = (int)i;
-                break;
-            }
-        if (juce::isPositiveAndBelow(reopen, (int)m->getCategories().size()))
-        {
-            m->selectRowAndScroll(reopen);
-            m->showSubMenu(reopen);
-        }
+        if (auto* m = nameBox.getMenu(); m != nullptr && m->isVisible())
+            m->updateCategories(nameBox.getCategories(), nameBox.getCurrentIndex());
         if (onFavoritesChanged)
             onFavoritesChanged();
     };

@@ -31,8 +31,11 @@ public:
     juce::File getCurrentPresetFile() const;
     int getCurrentPresetIndex() const;
 
-    // A browser choice: loads the preset at a flat-list position (none outside the list).
+    // A choice by flat-list position in the catalogue the box lists (none outside it).
     void selectPresetByIndex(int index);
+    // A browser choice: the file of the row shown. One that has gone loads nothing; either way the
+    // lists are rescanned.
+    void selectPresetFile(const juce::File& file);
     // PREV and NEXT: wrap around the flat list. Return whether a preset was loaded.
     bool loadPreviousPreset();
     bool loadNextPreset();

@@ -116,7 +116,15 @@ void PresetSubMenu::setItems(juce::Array<MenuItem> rows)
     setSize(listWidth, std::min(maxHeight, contentHeight));
     scrollOffset = 0;
     updateScrollBar();
-    hoveredIndex = -1;
+    hoveredIndex = heartHoveredIndex = -1;
+    // A new list starts at its current preset; keyboard focus arriving without one starts at the first
+    // row. A row picked in the list shown before means nothing here.
+    selectedIndex = -1;
+    for (int i = 0; i < items.size() && selectedIndex < 0; ++i)
+        if (items.getReference(i).isCurrent)
+            selectedIndex = i;
+    if (selectedIndex < 0 && hasKeyboardFocus(false) && !items.isEmpty())
+        selectedIndex = 0;
     repaint();
     timerTicks = 0;
     startTimer(20);
@@ -137,6 +145,34 @@ void PresetSubMenu::setItems(juce::Array<MenuItem> rows)
                 }
             safe->repaint();
         });
+}
+
+void PresetSubMenu::updateItems(juce::Array<MenuItem> rows)
+{
+    // The same list with new hearts (or a row fewer in Favorites): the view stays where the user left it.
+    const int keptOffset = scrollOffset, keptSelection = selectedIndex;
+    items = std::move(rows);
+    contentHeight = items.size() * rowHeight + 2 * padding;
+    setSize(listWidth, std::min(maxHeight, contentHeight));
+    updateScrollBar();
+    scrollOffset = -1; // forces the clamped offset through
+    setScrollOffset(keptOffset);
+    selectedIndex = juce::isPositiveAndBelow(keptSelection, items.size()) ? keptSelection : -1;
+    hoverUnderMouse();
+}
+
+void PresetSubMenu::hoverUnderMouse()
+{
+    // What the mouse is over now, not the row that was there before the rows (or the list) moved.
+    hoveredIndex = heartHoveredIndex = -1;
+    const auto mouse = getMouseXYRelative();
+    if (isMouseOver(true) && getLocalBounds().contains(mouse))
+    {
+        hoveredIndex = rowAt(mouse.y);
+        if (hoveredIndex >= 0 && heartBox(hoveredIndex).contains(mouse))
+            heartHoveredIndex = hoveredIndex;
+    }
+    repaint();
 }
 
 void PresetSubMenu::updateScrollBar()
@@ -215,7 +251,13 @@ void PresetSubMenu::mouseMove(const juce::MouseEvent& e)
     const int row = rowAt(e.y);
     if (row < 0)
     {
+        // The padding above and below the rows: nothing there answers a click, so nothing is lit.
         setMouseCursor(juce::MouseCursor::NormalCursor);
+        if (hoveredIndex >= 0 || heartHoveredIndex >= 0)
+        {
+            hoveredIndex = heartHoveredIndex = -1;
+            repaint();
+        }
         return;
     }
     const bool overHeart = heartBox(row).contains(e.getPosition());
@@ -525,6 +567,60 @@ void ModernPresetMenu::setCategories(varnock::Catalogue newCategories, int newCu
     repaint();
 }
 
+void ModernPresetMenu::updateCategories(varnock::Catalogue newCategories, int newCurrentIndex)
+{
+    // The open category is found again by name: Favorites may have come or gone above it.
+    const auto openName =
+        juce::isPositiveAndBelow(expandedIndex, (int)categories.size()) ? categories[(size_t)expandedIndex].name
+                                                                        : juce::String();
+    const bool listShown = subMenu->isVisible();
+    const int keptOffset = scrollOffset;
+    categories = std::move(newCategories);
+    currentIndex = newCurrentIndex;
+    contentHeight = (int)categories.size() * rowHeight;
+    setSize(listWidth, std::min(maxHeight, 2 * padding + headerHeight + contentHeight));
+    updateScrollBar();
+    scrollOffset = -1;
+    setScrollOffset(keptOffset);
+
+    int reopen = -1;
+    for (size_t i = 0; i < categories.size() && reopen < 0; ++i)
+        if (categories[i].name == openName)
+            reopen = (int)i;
+    hoveredIndex = -1;
+    if (!juce::isPositiveAndBelow(selectedIndex, (int)categories.size()))
+        selectedIndex = -1;
+    if (reopen < 0 || !listShown)
+    {
+        closeSubMenu();
+        return;
+    }
+    if (selectedIndex == expandedIndex)
+        selectedIndex = reopen;
+    expandedIndex = reopen;
+    subMenu->updateItems(rowsOf(reopen));
+    positionSubMenu(reopen);
+    subMenu->hoverUnderMouse(); // the list may have moved with its row
+    repaint();
+}
+
+juce::Array<PresetSubMenu::MenuItem> ModernPresetMenu::rowsOf(int category) const
+{
+    const auto& c = categories[(size_t)category];
+    juce::Array<PresetSubMenu::MenuItem> rows;
+    for (int i = 0; i < c.presetNames.size(); ++i)
+    {
+        PresetSubMenu::MenuItem item;
+        item.name = c.presetNames[i];
+        item.presetIndex = c.presetIndices[i];
+        item.isCurrent = item.presetIndex == currentIndex;
+        item.file = c.presetFiles[i];
+        item.isFavorite = favorites != nullptr && favorites->isFavorite(item.file);
+        rows.add(item);
+    }
+    return rows;
+}
+
 int ModernPresetMenu::listWidthW() const
 {
     return scrollBar.isVisible() ? getWidth() - std::min(getWidth(), 10) : getWidth();
@@ -557,20 +653,7 @@ void ModernPresetMenu::showSubMenu(int category)
     if (category != expandedIndex)
         closeSubMenu();
     expandedIndex = category;
-
-    const auto& c = categories[(size_t)category];
-    juce::Array<PresetSubMenu::MenuItem> rows;
-    for (int i = 0; i < c.presetNames.size(); ++i)
-    {
-        PresetSubMenu::MenuItem item;
-        item.name = c.presetNames[i];
-        item.presetIndex = c.presetIndices[i];
-        item.isCurrent = item.presetIndex == currentIndex;
-        item.file = c.presetFiles[i];
-        item.isFavorite = favorites != nullptr && favorites->isFavorite(item.file);
-        rows.add(item);
-    }
-    subMenu->setItems(std::move(rows));
+    subMenu->setItems(rowsOf(category));
     positionSubMenu(category); // after the rows: its height decides how far it may sit down
     repaint();
 }

@@ -48,7 +48,12 @@ public:
     void timerCallback() override;
     void scrollBarMoved(juce::ScrollBar*, double newRangeStart) override;
 
+    // A newly filled list: scrolled to the top (the current preset brought into view), nothing hovered.
     void setItems(juce::Array<MenuItem> rows);
+    // The same list again with fresh hearts: scroll position and keyboard row kept, hover taken afresh.
+    void updateItems(juce::Array<MenuItem> rows);
+    // Hover (row and heart) taken from where the mouse is now.
+    void hoverUnderMouse();
     const juce::Array<MenuItem>& getItems() const noexcept { return items; }
     int getHoveredIndex() const noexcept { return hoveredIndex; }
     int getSelectedIndex() const noexcept { return selectedIndex; }
@@ -108,6 +113,9 @@ public:
     void setOnPresetSelected(std::function<void(int)> callback);
     // A new opening: the catalogue as the name box holds it; nothing hovered, selected or open.
     void setCategories(varnock::Catalogue newCategories, int newCurrentIndex);
+    // The catalogue rescanned while the browser is open (a heart clicked): the open category stays open
+    // and both lists keep their scroll positions.
+    void updateCategories(varnock::Catalogue newCategories, int newCurrentIndex);
     void showSubMenu(int category);
     void positionSubMenu(int category);
     void updateScrollBar();
@@ -135,6 +143,7 @@ public:
 
 private:
     int visibleHeight() const { return getHeight() - headerHeight; }
+    juce::Array<PresetSubMenu::MenuItem> rowsOf(int category) const;
     int bottomOfParent() const;
     int listWidthW() const;
     void setScrollOffset(int offset);

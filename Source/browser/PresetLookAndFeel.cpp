@@ -95,8 +95,13 @@ juce::Font PresetLookAndFeel::getComboBoxFont(juce::ComboBox&)
 juce::PopupMenu::Options PresetLookAndFeel::getOptionsForComboBoxPopupMenu(juce::ComboBox& box,
                                                                            juce::Label& label)
 {
+    // The framework divides the target area by the box's scale and lays the list out in the box's
+    // units: every part of the area is given in screen pixels, so the list opens at the same place
+    // relative to the box at every window size.
     const auto screen = label.getScreenBounds();
+    const float scale = juce::Component::getApproximateScaleFactorForComponent(&box);
     return LookAndFeel_V4::getOptionsForComboBoxPopupMenu(box, label)
         .withMinimumWidth(800)
-        .withTargetScreenArea({screen.getX() + 50, screen.getY(), 500, label.getHeight()});
+        .withTargetScreenArea({screen.getX() + juce::roundToInt(50.0f * scale), screen.getY(),
+                               juce::roundToInt(500.0f * scale), screen.getHeight()});
 }

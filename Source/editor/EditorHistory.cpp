@@ -41,6 +41,9 @@ namespace
 std::optional<juce::MemoryBlock> step(std::vector<juce::MemoryBlock>& from, std::vector<juce::MemoryBlock>& to,
                                       juce::MemoryBlock live)
 {
+    // A step back to the settings as they are would change nothing (A/B may have brought them back).
+    while (!from.empty() && from.back() == live)
+        from.pop_back();
     if (from.empty())
         return std::nullopt;
 
@@ -50,6 +53,13 @@ std::optional<juce::MemoryBlock> step(std::vector<juce::MemoryBlock>& from, std:
     return target;
 }
 } // namespace
+
+void UndoHistory::dropStepsEqualTo(const juce::MemoryBlock& live)
+{
+    for (auto* stack : {&undoStack, &redoStack})
+        while (!stack->empty() && stack->back() == live)
+            stack->pop_back();
+}
 
 std::optional<juce::MemoryBlock> UndoHistory::stepBack(juce::MemoryBlock live)
 {

@@ -29,12 +29,16 @@ public:
     // step goes as well, and false says there is no step left to amend.
     bool amendLast(juce::MemoryBlock after);
 
-    // The state UNDO returns to, or nothing when there is none. `live` is the processor's state now; it
-    // is what REDO comes back to. The caller applies the result, then sets the current state afresh.
+    // The state UNDO returns to, or nothing when there is none; steps equal to `live` are passed over
+    // and dropped. `live` is the processor's state now; it is what REDO comes back to. The caller applies the result, then sets the current state afresh.
     std::optional<juce::MemoryBlock> stepBack(juce::MemoryBlock live);
     // The same towards the redo side. The undo stack may hold one more than the bound until the next
     // recorded step trims it.
     std::optional<juce::MemoryBlock> stepForward(juce::MemoryBlock live);
+
+    // Steps that would bring back exactly the live settings go from the top of both stacks, so an
+    // enabled UNDO or REDO always changes something.
+    void dropStepsEqualTo(const juce::MemoryBlock& live);
 
     bool canUndo() const noexcept { return !undoStack.empty(); }
     bool canRedo() const noexcept { return !redoStack.empty(); }

@@ -1,5 +1,7 @@
 #include "editor/PluginPreferences.h"
 
+#include <cmath>
+
 juce::PropertiesFile::Options PluginPreferences::makeOptions(bool commonToAllUsers)
 {
     juce::PropertiesFile::Options o;
@@ -34,7 +36,11 @@ juce::PropertiesFile& PluginPreferences::settings()
 
 double PluginPreferences::getSizeRatio()
 {
-    return settings().getDoubleValue("sizeRatio", defaultSizeRatio);
+    // A hand-edited or damaged file must not open a window of no size or three times the largest.
+    const double stored = settings().getDoubleValue("sizeRatio", defaultSizeRatio);
+    if (!std::isfinite(stored))
+        return defaultSizeRatio;
+    return juce::jlimit(minSizeRatio, maxSizeRatio, stored);
 }
 
 void PluginPreferences::setSizeRatio(double ratio)

@@ -10,7 +10,7 @@
 class PluginPreferences
 {
 public:
-    static constexpr double defaultSizeRatio = 0.75;
+    static constexpr double defaultSizeRatio = 0.75, minSizeRatio = 0.5, maxSizeRatio = 1.5;
 
     static juce::PropertiesFile::Options makeOptions(bool commonToAllUsers);
 
@@ -22,6 +22,7 @@ public:
     // The file that is read and written: tested for writability once, by saving it, on first use.
     juce::PropertiesFile& settings();
 
+    // Window width over the design's 1100, within the window's limits.
     double getSizeRatio();
     void setSizeRatio(double ratio);
     bool getTooltipsEnabled();

@@ -312,21 +312,38 @@ void TessaroAudioProcessorEditor::openSaveDialog()
                      {
                          if (result != 1)
                              return;
-                         // The typed text as it stands (not trimmed); the manager refuses an empty one.
+                         // The typed text as it stands; the manager refuses what cannot name a file.
                          const auto typed = dialogShown.getTextEditorContents("name");
-                         auto& m = *audioProcessor.presetManager;
-                         const auto previous = m.dialogs.askPresetName;
-                         m.dialogs.askPresetName = [typed](const juce::String&)
-                         { return std::optional<juce::String>(typed); };
-                         m.saveAction();
-                         m.dialogs.askPresetName = previous;
+                         using Outcome = ProcessorPresetManager::SaveOutcome;
+                         if (audioProcessor.presetManager->savePresetNamed(typed) == Outcome::writeFailed)
+                             showSaveFailure(ProcessorPresetManager::legalPresetName(typed));
                      });
+}
+
+void TessaroAudioProcessorEditor::showSaveFailure(const juce::String& name)
+{
+    // Posted: the question that led here is still closing.
+    juce::MessageManager::callAsync(
+        [safeThis = juce::Component::SafePointer(this), name]
+        {
+            if (safeThis == nullptr)
+                return;
+            auto dialog = std::make_unique<juce::AlertWindow>(
+                "Save Preset", "\"" + name + "\" could not be saved: the User preset folder cannot be written.",
+                juce::MessageBoxIconType::NoIcon);
+            dialog->addButton("OK", 0);
+            safeThis->showPresetDialog(std::move(dialog), [](int, juce::AlertWindow&) {});
+        });
 }
 
 void TessaroAudioProcessorEditor::openDeleteDialog()
 {
-    const auto name = audioProcessor.presetManager->getCurrentPresetName();
-    if (name.isEmpty())
+    auto& manager = *audioProcessor.presetManager;
+    const auto name = manager.getCurrentPresetName();
+    // The file is settled now: a load or a host restore while the question is open must not make the
+    // answer delete another preset than the one it named.
+    const auto file = manager.getCurrentPresetFile();
+    if (name.isEmpty() || !file.existsAsFile())
         return;
 
     auto dialog = std::make_unique<juce::AlertWindow>("Delete Preset", "Delete \"" + name + "\"?",
@@ -334,15 +351,10 @@ void TessaroAudioProcessorEditor::openDeleteDialog()
     dialog->addButton("Delete", 1);
     dialog->addButton("Cancel", 0);
     showPresetDialog(std::move(dialog),
-                     [this](int result, juce::AlertWindow&)
+                     [this, file](int result, juce::AlertWindow&)
                      {
-                         if (result != 1)
-                             return;
-                         auto& m = *audioProcessor.presetManager;
-                         const auto previous = m.dialogs.confirmDelete;
-                         m.dialogs.confirmDelete = [](const juce::String&) { return true; };
-                         m.deleteAction();
-                         m.dialogs.confirmDelete = previous;
+                         if (result == 1)
+                             audioProcessor.presetManager->deletePresetFile(file);
                      });
 }
 
@@ -350,6 +362,9 @@ void TessaroAudioProcessorEditor::showPresetDialog(std::unique_ptr<juce::AlertWi
                                                    std::function<void(int, juce::AlertWindow&)> onResult)
 {
     closePresetDialog();
+    // The About panel stays on top of everything else: a question under it could not be answered.
+    if (aboutDialog != nullptr && aboutDialog->isVisible())
+        aboutDialog->close();
     presetDialog = std::move(dialog);
     presetDialog->setLookAndFeel(&darkAlertLookAndFeel);
     addAndMakeVisible(*presetDialog);
@@ -500,12 +515,24 @@ void TessaroAudioProcessorEditor::createAttachments()
     {
         auto& parameter =
             *state.getParameter(varnock::paramId((varnock::ParamIndex)(varnock::pTypeA + (int)i)));
-        typeAttachments[i] = std::make_unique<juce::ParameterAttachment>(
-            parameter,
-            [this, i](float v) { typeButtons[i].setToggleState(v >= 0.5f, juce::dontSendNotification); });
-        typeAttachments[i]->sendInitialUpdate();
+        typeAttachments[i] = std::make_unique<juce::ParameterAttachment>(parameter, [this](float) { showSoundingType(); });
     }
+    showSoundingType();
     attachSwitch(autoGainButton, varnock::pAutoGain, autoGainAttachment);
+}
+
+void TessaroAudioProcessorEditor::showSoundingType()
+{
+    // The parameters' own values: the raw values the audio thread reads are updated by a listener that
+    // may run after this one.
+    auto on = [this](int i)
+    {
+        return isSwitchOn(*audioProcessor.parameters->getParameter(
+            varnock::paramId((varnock::ParamIndex)(varnock::pTypeA + i))));
+    };
+    const int sounding = on(1) ? 1 : on(2) ? 2 : on(3) ? 3 : 0;
+    for (int i = 0; i < (int)typeButtons.size(); ++i)
+        typeButtons[(size_t)i].setToggleState(i == sounding, juce::dontSendNotification);
 }
 
 void TessaroAudioProcessorEditor::attachSwitch(juce::Button& button, varnock::ParamIndex index,
@@ -531,7 +558,10 @@ void TessaroAudioProcessorEditor::setUpWindowSize()
     setResizable(true, true);
 
     mayStoreSizeRatio = true;
-    setSize((int)(designWidth * ratio), (int)(designHeight * ratio));
+    // The ratio is the width over the design's, stored at full precision: rounding brings back exactly
+    // the width the window closed at, and the height follows from it as the resize corner sets it.
+    const int width = juce::roundToInt(designWidth * ratio);
+    setSize(width, juce::roundToInt(width / getConstrainer()->getFixedAspectRatio()));
 }
 
 void TessaroAudioProcessorEditor::setUpStatusLine()
@@ -630,7 +660,7 @@ void TessaroAudioProcessorEditor::resized()
 {
     const float r = scale();
     if (mayStoreSizeRatio)
-        settings->get().setSizeRatio((double)r);
+        settings->get().setSizeRatio((double)getWidth() / (double)designWidth);
 
     const auto transform = juce::AffineTransform::scale(r);
     auto place = [&transform](juce::Component& c, juce::Rectangle<int> bounds)
@@ -699,16 +729,25 @@ void TessaroAudioProcessorEditor::prepareDrawing()
     const int top = (int)(topBarHeight * r);
     const auto& panel = (*art)[ArtImage::panel];
     backgroundImage = panel;
-    const int w = getWidth(), h = getHeight() - top;
+    // Scaled once to the pixels the display really shows (twice the window's size on a high-density
+    // screen), so the texture is never enlarged a second time when it is drawn.
+    const float density = std::max(1.0f, juce::Component::getApproximateScaleFactorForComponent(this));
+    const int w = juce::roundToInt((float)getWidth() * density),
+              h = juce::roundToInt((float)(getHeight() - top) * density);
     if (panel.isValid() && w > 0 && h > 0)
         scaledPanel = panel.rescaled(w, h, juce::Graphics::highResamplingQuality);
     else
         scaledPanel = {};
+    preparedDensity = density;
 }
 
 //==============================================================================
 void TessaroAudioProcessorEditor::paint(juce::Graphics& g)
 {
+    // The host may show the window on a display of another density than it was laid out for.
+    if (std::max(1.0f, juce::Component::getApproximateScaleFactorForComponent(this)) != preparedDensity)
+        prepareDrawing();
+
     const float r = scale();
     const int top = (int)(topBarHeight * r);
 
@@ -722,7 +761,7 @@ void TessaroAudioProcessorEditor::paint(juce::Graphics& g)
 
     g.setOpacity(1.0f);
     if (scaledPanel.isValid())
-        g.drawImageAt(scaledPanel, 0, top);
+        g.drawImage(scaledPanel, juce::Rectangle<int>(0, top, getWidth(), getHeight() - top).toFloat());
 
     g.setColour(juce::Colours::black);
     // The needle and the meter repaint thirty times a second; texts outside their small areas are
@@ -896,6 +935,7 @@ void TessaroAudioProcessorEditor::stepHistory(bool back)
 
 void TessaroAudioProcessorEditor::updateHistoryButtons()
 {
+    history.dropStepsEqualTo(stateOf(audioProcessor));
     undoButton.setEnabled(history.canUndo());
     redoButton.setEnabled(history.canRedo());
     undoButton.repaint();
@@ -908,6 +948,7 @@ void TessaroAudioProcessorEditor::selectCompareSlot(varnock::CompareSlots::Slot 
     {
         restoreState(*target);
         history.setCurrentState(stateOf(audioProcessor));
+        updateHistoryButtons();
     }
     showLiveCompareSlot();
 }

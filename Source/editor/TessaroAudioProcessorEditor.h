@@ -55,6 +55,8 @@ public:
 
     // The scale of the design at the current width.
     float scale() const noexcept { return (float)getWidth() / (float)designWidth; }
+    // The prepared panel image, at the display's own pixels.
+    const juce::Image& preparedPanel() const noexcept { return scaledPanel; }
 
     bool isShowingBypassOverlay() const noexcept { return bypassed; }
     // The texts under PRE HP, PRE LP, POST HP, POST LP, MIX and OUTPUT, as painted.
@@ -152,6 +154,11 @@ private:
     void showPresetDialog(std::unique_ptr<juce::AlertWindow>, std::function<void(int, juce::AlertWindow&)> onResult);
     void placePresetDialog();
     void closePresetDialog();
+    // A save that could not be written says so, in the same look, and names nothing as saved.
+    void showSaveFailure(const juce::String& name);
+    // Lights the TYPE that sounds: with several on (an older preset, a host, automation) the engine
+    // hears II, III, IV in that order, and I when none of them is on.
+    void showSoundingType();
     void flipPower();
     void selectType(int typeIndex);
     std::array<juce::Slider*, 8> knobsInLayoutOrder() const noexcept;
@@ -251,6 +258,7 @@ private:
 
     // Drawing prepared once per size, so paint only blits and draws text.
     juce::Image scaledPanel;
+    float preparedDensity = 0.0f;
     juce::Font ovxFont, labelFont, valueFont, titleFont, phaseFont;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TessaroAudioProcessorEditor)

@@ -5,10 +5,10 @@
 FavoritesManager::FavoritesManager(const juce::File& root)
     : presetRoot(root), favoritesFile(root.getChildFile("Favorites.txt"))
 {
-    load();
+    reload();
 }
 
-void FavoritesManager::load()
+void FavoritesManager::reload()
 {
     entries.clear();
     if (!favoritesFile.existsAsFile())
@@ -37,6 +37,7 @@ bool FavoritesManager::isFavorite(const juce::File& presetFile) const
 
 void FavoritesManager::toggleFavorite(const juce::File& presetFile)
 {
+    reload();
     const auto entry = entryFor(presetFile);
     if (entries.contains(entry, false))
     {

@@ -9,8 +9,12 @@ public:
     explicit FavoritesManager(const juce::File& presetRoot);
 
     bool isFavorite(const juce::File& presetFile) const;
+    // Reads the file again first: several instances (one per track) share it, and a change made in
+    // another's window must not be lost by this one's write.
     void toggleFavorite(const juce::File& presetFile);
     void saveFavorites();
+    // Takes the list as it is on disk now.
+    void reload();
 
     const juce::StringArray& getEntries() const { return entries; }
     const juce::File& getFavoritesFile() const { return favoritesFile; }
@@ -19,8 +23,6 @@ public:
     juce::String entryFor(const juce::File& presetFile) const;
 
 private:
-    void load();
-
     juce::File presetRoot;
     juce::File favoritesFile;
     juce::StringArray entries;

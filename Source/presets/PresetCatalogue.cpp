@@ -116,7 +116,7 @@ void collectAllPresets(const juce::File& folder, const juce::String& extension, 
 
 void scanPresetDirectory(const juce::File& root, const juce::String& extension,
                          const FavoritesManager* favorites, Catalogue& catalogue, int& counter,
-                         int& currentIndex, const juce::String& displayName)
+                         int& currentIndex, const juce::String& displayName, const juce::File& currentFile)
 {
     auto wanted = displayName;
     while (wanted.endsWithChar('*'))
@@ -145,7 +145,7 @@ void scanPresetDirectory(const juce::File& root, const juce::String& extension,
         category.presetNames.add(name);
         category.presetIndices.add(position);
         category.presetFiles.add(file);
-        if (name == wanted)
+        if (currentFile == juce::File() ? name == wanted : file == currentFile)
             currentIndex = position;
     };
 

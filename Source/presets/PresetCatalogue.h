@@ -38,11 +38,12 @@ juce::Array<juce::File> subFoldersUserFirst(const juce::File& folder);
 void collectAllPresets(const juce::File& folder, const juce::String& extension, juce::Array<juce::File>& out);
 
 // Builds the catalogue: Favorites (when any), one category per root preset, "User", then the other
-// folders. currentIndex is set to the flat position of the last preset whose name is the display
-// name without its trailing "*".
+// folders. currentIndex is set to the flat position of currentFile when one is given; without one, to
+// that of the last preset whose name is the display name without its trailing "*".
 void scanPresetDirectory(const juce::File& root, const juce::String& extension,
                          const FavoritesManager* favorites, Catalogue& catalogue, int& counter,
-                         int& currentIndex, const juce::String& displayName);
+                         int& currentIndex, const juce::String& displayName,
+                         const juce::File& currentFile = {});
 
 // The first preset file anywhere under root, in the file system's own order, whose base name is name.
 // Like the flat list, it walks each real folder once.

@@ -19,26 +19,28 @@ PresetNavigator::Scan PresetNavigator::scan() const
     Scan result;
     int counter = 0;
     varnock::scanPresetDirectory(manager.presetRoot, manager.extension, manager.favorites.get(),
-                                 result.catalogue, counter, result.currentIndex, displayName());
+                                 result.catalogue, counter, result.currentIndex, displayName(),
+                                 manager.getCurrentPresetFile());
     return result;
 }
 
 juce::File PresetNavigator::getCurrentPresetFile() const
 {
-    const auto name = manager.getCurrentPresetName();
-    if (name.isEmpty())
-        return {};
-    return varnock::findPresetFile(manager.presetRoot, name, manager.extension);
+    return manager.getCurrentPresetFile();
 }
 
 int PresetNavigator::getCurrentPresetIndex() const
 {
-    const auto name = manager.getCurrentPresetName();
-    const auto files = flatList();
-    for (int i = 0; i < files.size(); ++i)
-        if (files.getReference(i).getFileNameWithoutExtension() == name)
-            return i;
-    return -1;
+    const auto current = getCurrentPresetFile();
+    if (current == juce::File())
+        return -1;
+    return flatList().indexOf(current);
+}
+
+bool PresetNavigator::selectFile(const juce::File& file)
+{
+    // A file that went since the list was shown loads nothing; no chooser opens for it.
+    return file.existsAsFile() && manager.loadPreset(file);
 }
 
 bool PresetNavigator::selectIndex(int index)

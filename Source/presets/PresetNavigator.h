@@ -27,6 +27,8 @@ public:
 
     // Loads the preset at a flat-list position; a position outside the list loads nothing.
     bool selectIndex(int index);
+    // Loads a preset file the browser showed; one that has gone since loads nothing.
+    bool selectFile(const juce::File& file);
     // NEXT (+1) and PREV (-1), wrapping around; with no current preset NEXT goes to the first and PREV
     // to the last.
     bool step(int direction);

@@ -46,17 +46,60 @@ bool ProcessorPresetManager::isModified() const
 bool ProcessorPresetManager::savePresetInternal(const juce::File& file)
 {
     const juce::ScopedLock lock(processor.getStateLock());
-    state.state.setProperty(currentPresetId, file.getFileNameWithoutExtension(), nullptr);
-    state.state.setProperty(modifiedId, false, nullptr);
+    auto& root = state.state;
+    const auto previousName = root.getProperty(currentPresetId);
+    const auto previousModified = root.getProperty(modifiedId);
+    const bool hadName = root.hasProperty(currentPresetId), hadModified = root.hasProperty(modifiedId);
+
+    root.setProperty(currentPresetId, file.getFileNameWithoutExtension(), nullptr);
+    root.setProperty(modifiedId, false, nullptr);
 
     // copyState() first flushes parameter values the framework has not yet copied into the tree.
+    // The file is replaced as a whole only once the new text is completely on disk, so an existing
+    // preset survives a failed write.
     const auto xml = state.copyState().createXml();
-    if (xml == nullptr)
-        return false;
+    if (xml != nullptr && varnock::replaceFileAtomically(file, xml->toString()))
+    {
+        rememberFile(file);
+        return true;
+    }
 
-    // Replaces the file as a whole only once the new text is completely on disk, so an existing preset
-    // survives a failed write.
-    return varnock::replaceFileAtomically(file, xml->toString());
+    // Nothing was saved: the window must not show a name that has no file behind it.
+    auto restore = [&root](const juce::Identifier& id, bool had, const juce::var& value)
+    {
+        if (had)
+            root.setProperty(id, value, nullptr);
+        else
+            root.removeProperty(id, nullptr);
+    };
+    restore(currentPresetId, hadName, previousName);
+    restore(modifiedId, hadModified, previousModified);
+    return false;
+}
+
+void ProcessorPresetManager::rememberFile(const juce::File& file)
+{
+    const auto name = getCurrentPresetName();
+    if (name.isNotEmpty() && file.isAChildOf(presetRoot))
+        filesByName[name] = file;
+}
+
+juce::File ProcessorPresetManager::getCurrentPresetFile() const
+{
+    const auto name = getCurrentPresetName();
+    if (name.isEmpty())
+        return {};
+    if (const auto known = filesByName.find(name); known != filesByName.end() && known->second.existsAsFile())
+        return known->second;
+
+    // Only the name is known: presets of the same name in several folders resolve to the first in
+    // flat-list order, the same one every time.
+    juce::Array<juce::File> files;
+    varnock::collectAllPresets(presetRoot, extension, files);
+    for (const auto& f : files)
+        if (f.getFileNameWithoutExtension() == name)
+            return f;
+    return {};
 }
 
 bool ProcessorPresetManager::loadPreset(const juce::File& requested)
@@ -76,7 +119,10 @@ bool ProcessorPresetManager::loadPreset(const juce::File& requested)
         return false;
 
     const juce::ScopedLock lock(processor.getStateLock());
-    return loadXmlPreset(file) || loadBinaryPreset(file);
+    if (!loadXmlPreset(file) && !loadBinaryPreset(file))
+        return false;
+    rememberFile(file);
+    return true;
 }
 
 bool ProcessorPresetManager::isPresetTree(const juce::ValueTree& tree) const
@@ -164,35 +210,71 @@ bool ProcessorPresetManager::saveAction()
         return false;
 
     const auto typed = dialogs.askPresetName(getCurrentPresetName());
-    if (!typed.has_value() || typed->isEmpty())
+    if (!typed.has_value())
         return false;
+    return savePresetNamed(*typed) == SaveOutcome::saved;
+}
+
+juce::String ProcessorPresetManager::legalPresetName(const juce::String& typedName)
+{
+    auto name = juce::File::createLegalFileName(typedName).trim();
+    while (name.startsWithChar('.'))
+        name = name.substring(1).trimStart();
+
+    // A file name holds at most 255 bytes, and the safe save first writes "." + name + ".rcp" + "." +
+    // eight hex digits + ".tmp" (with room for a numbered retry). Cut whole characters only.
+    constexpr size_t maxNameBytes = 255 - 4 - 14 - 6;
+    while (name.getNumBytesAsUTF8() > maxNameBytes)
+        name = name.dropLastCharacters(1);
+    return name.trimEnd();
+}
+
+ProcessorPresetManager::SaveOutcome ProcessorPresetManager::savePresetNamed(const juce::String& typedName)
+{
+    const auto name = legalPresetName(typedName);
+    if (name.isEmpty())
+        return SaveOutcome::refusedName;
 
     const auto userFolder = presetRoot.getChildFile("User");
     if (!userFolder.isDirectory())
         userFolder.createDirectory();
 
-    const auto target = userFolder.getChildFile(juce::File::createLegalFileName(*typed) + extension);
-    savePresetInternal(target);
+    if (!savePresetInternal(userFolder.getChildFile(name + extension)))
+        return SaveOutcome::writeFailed;
 
     if (onPresetsChanged)
         onPresetsChanged();
-    return true;
+    return SaveOutcome::saved;
 }
 
 bool ProcessorPresetManager::deleteAction()
 {
     const auto name = getCurrentPresetName();
-    if (name.isEmpty() || !dialogs.confirmDelete || !dialogs.confirmDelete(name))
+    if (name.isEmpty())
         return false;
+    // The file is found before the question: the answer deletes what was asked about.
+    const auto file = getCurrentPresetFile();
+    if (!file.existsAsFile() || !dialogs.confirmDelete || !dialogs.confirmDelete(name))
+        return false;
+    return deletePresetFile(file);
+}
 
-    const auto file = varnock::findPresetFile(presetRoot, getCurrentPresetName(), extension);
+bool ProcessorPresetManager::deletePresetFile(const juce::File& file)
+{
     if (!file.existsAsFile())
         return false;
+    const bool wasCurrent = getCurrentPresetFile() == file;
+    if (!file.deleteFile())
+        return false;
 
-    file.deleteFile();
-    const juce::ScopedLock lock(processor.getStateLock());
-    state.state.setProperty(currentPresetId, juce::String(), nullptr);
-    state.state.setProperty(modifiedId, false, nullptr);
+    for (auto it = filesByName.begin(); it != filesByName.end();)
+        it = it->second == file ? filesByName.erase(it) : std::next(it);
+    if (wasCurrent)
+    {
+        const juce::ScopedLock lock(processor.getStateLock());
+        state.state.setProperty(currentPresetId, juce::String(), nullptr);
+        state.state.setProperty(modifiedId, false, nullptr);
+    }
 
     if (onPresetsChanged)
         onPresetsChanged();

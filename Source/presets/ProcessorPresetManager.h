@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -34,8 +35,9 @@ public:
     // (user application data) / "Application Support" / "QM Presets" / "VarnockV3"
     static juce::File defaultPresetRoot();
 
-    // Writes the whole state, named after the file and marked unmodified, as a preset file.
-    // Returns whether the file was written.
+    // Writes the whole state, named after the file and marked unmodified, as a preset file, which
+    // becomes the current preset's file. Returns whether the file was written; when it was not, the
+    // current name, modified flag and file stay as they were.
     bool savePresetInternal(const juce::File& file);
 
     // Applies a preset file (XML, or the binary state form) to the state. Returns true when the state
@@ -44,13 +46,38 @@ public:
     // returns false. A parameter the file lacks, or holds no finite number for, keeps its value.
     bool loadPreset(const juce::File& file);
 
-    // SAVE: asks for a name (the current one offered) and saves into the "User" folder.
+    // SAVE: asks for a name (the current one offered) and saves into the "User" folder. Returns
+    // whether a preset was saved.
     bool saveAction();
     // DELETE: asks for confirmation and deletes the current preset's file.
     bool deleteAction();
 
+    enum class SaveOutcome
+    {
+        saved,
+        refusedName, // nothing that can name a file is left of what was typed
+        writeFailed  // the file could not be written; nothing changed
+    };
+    // Saves the current settings as "User/<name>.rcp", the typed name made a legal file name.
+    SaveOutcome savePresetNamed(const juce::String& typedName);
+    // The file name a typed preset name is saved under (without extension): characters a file name
+    // cannot hold removed, no leading dots or surrounding spaces (no hidden files), cut to a length in
+    // bytes the file system takes with the temporary suffix of a safe save. Empty: refused.
+    static juce::String legalPresetName(const juce::String& typedName);
+
+    // Deletes a preset file. When it is the current preset's file the name goes ("Init"); the settings
+    // stay. Returns whether the file was deleted.
+    bool deletePresetFile(const juce::File& file);
+
     juce::String getCurrentPresetName() const;
     bool isModified() const;
+
+    // The file the current settings came from: of the files loaded or saved in this instance, the last
+    // one that had the current name (so UNDO and A/B across presets keep their copy). Otherwise (a state
+    // restored into a fresh instance, or that file has gone) the first preset of the current name in
+    // flat-list order (root, "User", then the category folders, each sorted). No file when the name is
+    // empty or no preset has it.
+    juce::File getCurrentPresetFile() const;
 
     // Far larger than any preset (they are a few kilobytes); bigger files are not read at all.
     static constexpr juce::int64 maxPresetFileSize = 1 << 20;
@@ -72,4 +99,8 @@ private:
     bool loadBinaryPreset(const juce::File& file);
     bool isPresetTree(const juce::ValueTree& tree) const;
     void copyIntoState(const juce::ValueTree& source);
+    void rememberFile(const juce::File& file);
+
+    // The last file loaded or saved under each name; message thread only, like every file operation here.
+    std::map<juce::String, juce::File> filesByName;
 };

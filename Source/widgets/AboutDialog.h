@@ -50,8 +50,10 @@ public:
     std::function<void()> onClose;
     WebsiteLink websiteLink;
 
-private:
+    // Hides the panel as its cross does.
     void close();
+
+private:
     void grabFocusWhenVisible();
 
     juce::Image logo;

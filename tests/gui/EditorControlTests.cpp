@@ -179,7 +179,8 @@ TEST_F(EditorWindow, SwitchesMoveTheirParametersAndFollowTheHostWithoutUndoSteps
     EXPECT_EQ(typeStates(), "0010");
     EXPECT_EQ(undoCount(*editor), steps + 1);
     parameter(varnock::pTypeA).setValueNotifyingHost(1.0f);
-    EXPECT_TRUE(named(*editor, "TypeA Button").getToggleState());
+    EXPECT_TRUE(named(*editor, "TypeC Button").getToggleState()) << "TYPE III still sounds";
+    EXPECT_FALSE(named(*editor, "TypeA Button").getToggleState());
     EXPECT_EQ(typeStates(), "1010") << "the window writes none of the others";
     EXPECT_EQ(undoCount(*editor), steps + 1);
 
@@ -497,7 +498,7 @@ TEST_F(EditorWindow, OpeningOnChangedSettingsRecordsNothing)
     EXPECT_FALSE(findChild<UndoIconButton>(*editor)->isEnabled());
     EXPECT_EQ(state(), before) << "opening the window writes no parameter";
     EXPECT_FALSE(named(*editor, "AttacK Button").getToggleState());
-    EXPECT_TRUE(named(*editor, "TypeA Button").getToggleState());
+    EXPECT_FALSE(named(*editor, "TypeA Button").getToggleState()) << "only the TYPE that sounds is lit";
     EXPECT_TRUE(named(*editor, "TypeD Button").getToggleState());
     EXPECT_EQ(findChild<juce::ComboBox>(*editor)->getText(), "4x");
 }

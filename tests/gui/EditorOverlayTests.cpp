@@ -31,7 +31,7 @@ TEST_F(EditorWindow, LogoOpensTheAboutDialogThatOnlyEscapeAndItsCrossClose)
     ASSERT_NE(overlay, nullptr);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(overlay->isVisible());
-    EXPECT_EQ(dialog->getBounds(), juce::Rectangle<int>(825 / 2 - 170, 391 / 2 - 145, 340, 290));
+    EXPECT_EQ(dialog->getBounds(), juce::Rectangle<int>(825 / 2 - 170, 392 / 2 - 145, 340, 290));
     EXPECT_EQ(overlay->getBounds(), editor->getLocalBounds());
     EXPECT_TRUE(dialog->hasKeyboardFocus(true)) << "so that Escape reaches it";
 

@@ -51,7 +51,7 @@ TEST_F(EditorWindow, OpensAtThreeQuartersWithoutSettingsAndKeepsTheLastSize)
     {
         auto editor = open();
         EXPECT_EQ(editor->getWidth(), 825);
-        EXPECT_EQ(editor->getHeight(), 391);
+        EXPECT_EQ(editor->getHeight(), 392) << "the height the resize corner gives that width";
         auto* status = findChild<juce::Label>(*editor);
         ASSERT_NE(status, nullptr);
         // The layout's font from the very first paint: 19.2 x 0.75.
@@ -228,12 +228,36 @@ TEST_F(EditorWindow, TypeButtonsSelectExactlyOneAndFollowAutomationWithoutWritin
     pump(50);
     EXPECT_EQ(states(), "0100");
 
-    // A host automating one TYPE: the window shows it and writes none of the others.
-    parameter(varnock::pTypeD).setValueNotifyingHost(1.0f);
+    // A host automating TYPEs: the window writes none of the others and lights the one that sounds
+    // (II, III, IV in that precedence, I when none of them is on).
+    struct Case
+    {
+        const char* states;
+        int lit;
+    };
+    const Case cases[] = {{"0101", 1}, {"0011", 2}, {"1001", 3}, {"1111", 1}, {"1000", 0}, {"0000", 0}, {"0001", 3}};
+    for (const auto& c : cases)
+    {
+        for (int i = 0; i < 4; ++i)
+            parameter(ids[i]).setValueNotifyingHost(c.states[i] == '1' ? 1.0f : 0.0f);
+        pump(50);
+        EXPECT_EQ(states(), c.states) << "the window writes nothing";
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(typeButton(i)->getToggleState(), i == c.lit) << c.states << " TYPE " << i + 1;
+    }
+
+    // The next click leaves exactly the clicked TYPE on, whatever was on before.
+    for (int i = 0; i < 4; ++i)
+        parameter(ids[i]).setValueNotifyingHost(1.0f);
+    typeButton(0)->triggerClick();
     pump(50);
-    EXPECT_EQ(states(), "0101");
-    EXPECT_TRUE(typeButton(3)->getToggleState());
-    EXPECT_TRUE(typeButton(1)->getToggleState());
+    EXPECT_EQ(states(), "1000");
+    EXPECT_TRUE(typeButton(0)->getToggleState());
+    for (int i = 0; i < 4; ++i)
+        parameter(ids[i]).setValueNotifyingHost(1.0f);
+    typeButton(1)->triggerClick(); // the one that sounds already
+    pump(50);
+    EXPECT_EQ(states(), "0100");
 }
 
 TEST_F(EditorWindow, NeedleAndMeterFollowTheOutput)
@@ -372,4 +396,124 @@ TEST_F(EditorWindow, ValuePopupShowsAboveCrustAndSmashOnlyWhileDragged)
         editor->sliderDragEnded(knob);
         EXPECT_FALSE(popup->isVisible()) << c.knob;
     }
+}
+
+TEST_F(EditorWindow, ReopensAtExactlyTheSizeItClosedAtAndClampsAStoredRatio)
+{
+    // Held open throughout, so the art stays decoded between the openings.
+    auto holder = open();
+    const double aspect = holder->getConstrainer()->getFixedAspectRatio();
+
+    for (int width = 550; width <= 1650; ++width)
+    {
+        const int height = juce::roundToInt(width / aspect); // what the resize corner gives that width
+        {
+            auto editor = open();
+            editor->setSize(width, height);
+        }
+        auto editor = open();
+        ASSERT_EQ(editor->getWidth(), width);
+        ASSERT_EQ(editor->getHeight(), height);
+    }
+
+    // Opened and closed again and again, it stays put.
+    {
+        auto editor = open();
+        editor->setSize(700, juce::roundToInt(700 / aspect));
+    }
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(open()->getWidth(), 700);
+
+    struct Case
+    {
+        const char* stored;
+        int width, height;
+    };
+    const Case cases[] = {{"0", 550, 261}, {"3.0", 1650, 783}, {"-1", 550, 261},
+                          {"nonsense", 550, 261}, {"1", 1100, 522}, {"0.75", 825, 392}};
+    for (const auto& c : cases)
+    {
+        holder.reset();
+        {
+            juce::PropertiesFile file(commonSettings, PluginPreferences::makeOptions(true));
+            file.setValue("sizeRatio", c.stored);
+            ASSERT_TRUE(file.save());
+        }
+        auto editor = open();
+        EXPECT_EQ(editor->getWidth(), c.width) << c.stored;
+        EXPECT_EQ(editor->getHeight(), c.height) << c.stored;
+    }
+}
+
+TEST_F(EditorWindow, ThePanelIsPreparedAtTheDisplaysOwnPixels)
+{
+    auto editor = openOnDesktop();
+    const int panelHeight = editor->getHeight() - (int)(TessaroAudioProcessorEditor::topBarHeight * editor->scale());
+    editor->createComponentSnapshot(editor->getLocalBounds());
+    EXPECT_EQ(editor->preparedPanel().getWidth(), editor->getWidth());
+    EXPECT_EQ(editor->preparedPanel().getHeight(), panelHeight);
+
+    // A host that reports a high-density display scales the whole window by 2.
+    editor->setScaleFactor(2.0f);
+    editor->createComponentSnapshot(editor->getLocalBounds());
+    EXPECT_EQ(editor->preparedPanel().getWidth(), 2 * editor->getWidth());
+    EXPECT_EQ(editor->preparedPanel().getHeight(), 2 * panelHeight);
+}
+
+TEST_F(EditorWindow, TheOversamplingListOpensAtTheSamePlaceBesideTheBoxAtEveryScale)
+{
+    auto editor = openOnDesktop();
+    editor->toFront(true); // a popup list closes at once while no window of ours has the focus
+    pump(50);
+    auto* box = findChild<juce::ComboBox>(*editor);
+    ASSERT_NE(box, nullptr);
+    for (const double s : {0.5, 0.75, 1.0, 1.5})
+    {
+        SCOPED_TRACE(s);
+        editor->setSize(juce::roundToInt(1100 * s), juce::roundToInt(522 * s));
+        box->showPopup();
+        pump(50);
+        juce::Component* list = nullptr;
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent(i); c != editor.get() && c->isVisible())
+                list = c;
+        ASSERT_NE(list, nullptr);
+        const auto boxArea = box->getScreenBounds();
+        const auto listArea = list->getScreenBounds();
+        EXPECT_NEAR(listArea.getY(), boxArea.getBottom(), 2.0) << "right below the box, not over or apart from it";
+        // Across, where the screen leaves room for the 800-unit list (the framework keeps it on screen).
+        const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+        if (boxArea.getX() + (50 + 800) * s < screen.getRight() - 4)
+        {
+            EXPECT_NEAR(listArea.getX(), boxArea.getX() + 50 * s, 2.0);
+        }
+        box->hidePopup();
+        pump(50);
+    }
+}
+
+TEST_F(EditorWindow, EveryEnabledUndoAfterAnABSwitchChangesSomething)
+{
+    auto editor = openOnDesktop();
+    SyntheticMouse mouse(*editor);
+    auto& undo = *findChild<UndoIconButton>(*editor);
+    auto& redo = *findChild<RedoIconButton>(*editor);
+    auto& mix = *childNamed(*editor, "Knob7");
+
+    mouse.drag(centreOf(*editor, mix), centreOf(*editor, mix).translated(0.0f, 40.0f)); // step 1, in A
+    mouse.click(centreOf(*editor, *textButton(*editor, "B")));                          // B starts from here
+    mouse.drag(centreOf(*editor, mix), centreOf(*editor, mix).translated(0.0f, 40.0f)); // step 2, in B
+    mouse.click(centreOf(*editor, *textButton(*editor, "A")));                          // back to step 1's state
+
+    // Click UNDO and REDO while they are enabled: each click moves the settings.
+    int clicks = 0;
+    for (auto* arrow : std::initializer_list<HistoryIconButton*>{&undo, &redo})
+        while (arrow->isEnabled() && clicks < 10)
+        {
+            const auto before = state();
+            mouse.click(centreOf(*editor, *arrow));
+            ++clicks;
+            EXPECT_NE(state(), before) << (arrow == (HistoryIconButton*)&undo ? "UNDO " : "REDO ") << clicks;
+        }
+    EXPECT_GE(clicks, 2);
 }

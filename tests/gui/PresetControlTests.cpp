@@ -659,3 +659,190 @@ TEST_F(PresetBrowser, APressInAnotherProgramsWindowClosesItButTheOpeningPressDoe
     pressRealButton(false);
     EXPECT_FALSE(nameBox(*editor).isMenuShowing());
 }
+
+TEST_F(PresetDialogs, AQuestionNeverOpensUnderTheAboutPanelAndTheMouseAloneAnswersIt)
+{
+    writeTree();
+    ASSERT_TRUE(processor->presetManager->loadPreset(root().getChildFile("Bass/Round.rcp")));
+    auto editor = openOnDesktop();
+    SyntheticMouse mouse(*editor);
+    const auto minus = juce::String::charToString((juce::juce_wchar)0x2212);
+
+    for (const auto& opener : {juce::String("+"), minus})
+    {
+        SCOPED_TRACE(opener);
+        mouse.click(centreOf(*editor, *findChild<QMLogoButton>(*editor)));
+        ASSERT_NE(editor->getAboutDialog(), nullptr);
+        ASSERT_TRUE(editor->getAboutDialog()->isVisible());
+        // A click beside the panel lifts the dimming and leaves the panel up.
+        mouse.click({5.0f, (float)editor->getHeight() - 5.0f});
+        ASSERT_FALSE(editor->getDimmingOverlay()->isVisible());
+        ASSERT_TRUE(editor->getAboutDialog()->isVisible());
+
+        auto& dialog = openDialog(*editor, mouse, opener);
+        EXPECT_FALSE(editor->getAboutDialog()->isVisible()) << "the panel went before the question came";
+        answer(*editor, mouse, dialog, "Cancel");
+        EXPECT_EQ(editor->getPresetDialog(), nullptr) << "answered with the mouse";
+    }
+    EXPECT_TRUE(root().getChildFile("Bass/Round.rcp").existsAsFile());
+}
+
+TEST_F(PresetDialogs, DeleteRemovesTheFileItNamedEvenWhenThePresetChangedMeanwhile)
+{
+    writeTree();
+    ASSERT_TRUE(processor->presetManager->loadPreset(root().getChildFile("Bass/Round.rcp")));
+    auto editor = openOnDesktop();
+    SyntheticMouse mouse(*editor);
+
+    auto& asked = openDialog(*editor, mouse, juce::String::charToString((juce::juce_wchar)0x2212));
+    EXPECT_EQ(asked.getDescription(), "Delete Preset. Delete \"Round\"?");
+    // The host loads another preset while the question is open.
+    ASSERT_TRUE(processor->presetManager->loadPreset(root().getChildFile("Bass/Deep.rcp")));
+    answer(*editor, mouse, asked, "Delete");
+
+    EXPECT_FALSE(root().getChildFile("Bass/Round.rcp").exists()) << "the file the question named";
+    EXPECT_TRUE(root().getChildFile("Bass/Deep.rcp").existsAsFile());
+    EXPECT_EQ(processor->presetManager->getCurrentPresetName(), "Deep");
+}
+
+TEST_F(PresetDialogs, AFailedSaveSaysSoAndNamesNothingAsSaved)
+{
+    writeTree();
+    ASSERT_TRUE(processor->presetManager->loadPreset(root().getChildFile("Bass/Deep.rcp")));
+    // A folder (not empty) where the file should go: no write can succeed, even for root.
+    root().getChildFile("User/Blocked.rcp/keep").create();
+    auto editor = openOnDesktop();
+    SyntheticMouse mouse(*editor);
+
+    auto& dialog = openDialog(*editor, mouse, "+");
+    dialog.getTextEditor("name")->setText("Blocked");
+    answer(*editor, mouse, dialog, "Save");
+    pump(50);
+
+    auto* failure = editor->getPresetDialog();
+    ASSERT_NE(failure, nullptr) << "the failure is shown";
+    EXPECT_TRUE(failure->getDescription().contains("could not be saved")) << failure->getDescription();
+    EXPECT_TRUE(dynamic_cast<DarkAlertLookAndFeel*>(&failure->getLookAndFeel()) != nullptr);
+    EXPECT_EQ(processor->presetManager->getCurrentPresetName(), "Deep");
+    EXPECT_EQ(nameBox(*editor).getDisplayText(), "Deep");
+    answer(*editor, mouse, *failure, "OK");
+    EXPECT_EQ(editor->getPresetDialog(), nullptr);
+
+    // A name that is nothing once made a legal file name is refused like an empty one.
+    auto& again = openDialog(*editor, mouse, "+");
+    again.getTextEditor("name")->setText("///");
+    answer(*editor, mouse, again, "Save");
+    pump(50);
+    EXPECT_EQ(editor->getPresetDialog(), nullptr);
+    EXPECT_EQ(processor->presetManager->getCurrentPresetName(), "Deep");
+    EXPECT_FALSE(root().getChildFile("User/.rcp").exists());
+}
+
+TEST_F(PresetBrowser, AClickLoadsTheRowThatWasShownWhateverChangedOnDisk)
+{
+    writeTree();
+    openWindow();
+    auto& menu = openBrowser();
+    mouse->click(categoryRow(menu, 3)); // Bass: Deep, Round
+    pump(30);
+    ASSERT_EQ(menu.getSubMenu().getItems()[0].name, "Deep");
+
+    // Another instance saves a preset that sorts before Bass: every later flat position moves on.
+    ASSERT_TRUE(root().getChildFile("Bass/Round.rcp").copyFileTo(root().getChildFile("User/Another.rcp")));
+    mouse->click(presetRow(menu.getSubMenu(), 0));
+    pump(30);
+    EXPECT_EQ(processor->presetManager->getCurrentPresetFile(), root().getChildFile("Bass/Deep.rcp"));
+    EXPECT_EQ(plain(varnock::pOutput), 4.0f) << "Deep's settings";
+
+    // The browser lists what is on disk when it opens.
+    auto& again = openBrowser();
+    EXPECT_EQ(again.getCategories()[2].presetNames, juce::StringArray("Another", "Mine"));
+
+    // A row whose file went after the list was shown loads nothing, and the lists are rescanned.
+    mouse->click(categoryRow(again, 4)); // Keys: Soft
+    pump(30);
+    ASSERT_TRUE(root().getChildFile("Keys/Soft.rcp").deleteFile());
+    const auto before = state();
+    mouse->click(presetRow(again.getSubMenu(), 0));
+    pump(30);
+    EXPECT_EQ(state(), before) << "nothing loaded";
+    EXPECT_EQ(processor->presetManager->getCurrentPresetName(), "Deep");
+    for (const auto& category : nameBox(*editor).getCategories())
+        EXPECT_NE(category.name, "Keys") << "no longer listed";
+}
+
+TEST_F(PresetBrowser, KeyboardIntoAnotherCategoryStartsAtItsCurrentPresetOrItsFirstRow)
+{
+    for (const auto* path : {"Bass/A.rcp", "Bass/B.rcp", "Bass/C.rcp", "Keys/X.rcp", "Keys/Y.rcp", "Keys/Z.rcp"})
+        writePreset(path, 1.0f);
+    ASSERT_TRUE(processor->presetManager->loadPreset(root().getChildFile("Bass/C.rcp")));
+    openWindow();
+    auto& menu = openBrowser(); // Default, Bass, Keys
+    auto& sub = menu.getSubMenu();
+    ASSERT_EQ(menu.getExpandedIndex(), 1);
+    EXPECT_EQ(sub.getSelectedIndex(), 2) << "C, the current preset";
+
+    key(sub, juce::KeyPress::leftKey);
+    key(menu, juce::KeyPress::downKey);
+    key(menu, juce::KeyPress::rightKey);
+    ASSERT_EQ(menu.getExpandedIndex(), 2);
+    EXPECT_EQ(sub.getSelectedIndex(), 0) << "Keys has no current preset: its first row, not C's row";
+    key(sub, juce::KeyPress::returnKey);
+    EXPECT_EQ(processor->presetManager->getCurrentPresetFile(), root().getChildFile("Keys/X.rcp"));
+
+    // Into a list that holds the current preset: that row.
+    auto& again = openBrowser();
+    ASSERT_EQ(again.getExpandedIndex(), 2);
+    key(again.getSubMenu(), juce::KeyPress::downKey);
+    key(again.getSubMenu(), juce::KeyPress::leftKey);
+    key(again, juce::KeyPress::upKey);
+    key(again, juce::KeyPress::rightKey);
+    ASSERT_EQ(again.getExpandedIndex(), 1);
+    EXPECT_EQ(again.getSubMenu().getSelectedIndex(), 0) << "Bass holds no current preset now: its first row";
+}
+
+TEST_F(PresetBrowser, AHeartKeepsTheListWhereItWasAndTheHoverOnTheRowUnderTheMouse)
+{
+    for (int i = 0; i < 12; ++i)
+        writePreset("Long/P" + juce::String(i).paddedLeft('0', 2) + ".rcp", 1.0f);
+    setCurrentName("P11");
+    openWindow();
+    auto& menu = openBrowser();
+    auto& sub = menu.getSubMenu();
+    ASSERT_TRUE(sub.getScrollBar().isVisible());
+
+    // Scrolled by the user to somewhere in the middle.
+    for (int i = 0; i < 6; ++i)
+        mouse->wheel(presetRow(sub, 8), 50.0f / 256.0f);
+    const int offset = sub.getScrollOffset();
+    ASSERT_GT(offset, 0);
+    ASSERT_LT(offset, 11 * 32 + 7 + 32 - 300);
+
+    const int row = sub.rowAt(150);
+    const auto heart = at(sub, sub.heartBox(row));
+    // The display's own pointer goes there too: the lists ask it where the mouse is.
+    const auto onScreen = editor->localPointToGlobal(heart).roundToInt();
+    ASSERT_TRUE(moveRealPointer(onScreen.x, onScreen.y)) << "the display has no test extension";
+    mouse->moveTo(heart);
+    mouse->click(heart);
+    pump(50);
+    ASSERT_EQ(menu.getCategories().front().name, "Favorites");
+    EXPECT_EQ(menu.getCategories()[(size_t)menu.getExpandedIndex()].name, "Long") << "still open";
+    EXPECT_EQ(sub.getScrollOffset(), offset) << "not jumped to the top or to the current preset";
+    EXPECT_TRUE(sub.getItems()[row].isFavorite);
+    // Favorites came in above Long and moved the list down a row: the hover is on what is under the
+    // mouse now.
+    const auto underMouse = sub.getLocalPoint(editor.get(), heart).toInt();
+    ASSERT_TRUE(sub.getLocalBounds().contains(underMouse));
+    EXPECT_EQ(sub.getHoveredIndex(), sub.rowAt(underMouse.y)) << "the hover is on the row under the mouse";
+    EXPECT_NE(sub.getHoveredIndex(), row);
+
+    // Over the padding above the first row nothing answers a click, and nothing is lit.
+    for (int i = 0; i < 40; ++i)
+        mouse->wheel(presetRow(sub, 2), 50.0f / 256.0f);
+    ASSERT_EQ(sub.getScrollOffset(), 0);
+    mouse->moveTo(presetRow(sub, 0));
+    EXPECT_EQ(sub.getHoveredIndex(), 0);
+    mouse->moveTo(at(sub, {40, 1, 100, 4}));
+    EXPECT_EQ(sub.getHoveredIndex(), -1);
+}
