@@ -245,7 +245,7 @@ juce::String usage()
 {
     return "usage: varnock-render IN OUT [--preset FILE.rcp] [--set ID=VALUE ...] [--block N]\n"
            "                      [--bits 16|24|32f] [--no-latency-trim]\n"
-           "  IN   WAV, AIFF or FLAC, mono or stereo, any sample rate\n"
+           "  IN   WAV, AIFF or FLAC, mono or stereo, any whole sample rate (FLAC output: up to 655350 Hz)\n"
            "  OUT  .wav or .flac (written only when complete)\n"
            "  --preset FILE     load a preset file first\n"
            "  --set ID=VALUE    set a parameter by id to a plain value (after the preset)\n"
@@ -254,7 +254,7 @@ juce::String usage()
            "  --no-latency-trim keep the oversampling delay at the start instead of trimming it\n"
            "  --print-preset-root  print the folder the plug-in reads its presets from, and stop\n"
            "switches take 0/1 or off/on (AttacK power: 1 = FAST, 0 = SLOW); setting a TYPE on turns the\n"
-           "other three off; os takes 0..3 or off/2x/4x/8x\n"
+           "other three off; os takes 0..3 (0 = off, 1 = 2x, 2 = 4x, 3 = 8x) or off/2x/4x/8x\n"
            "parameter ids: " +
            validIds();
 }
