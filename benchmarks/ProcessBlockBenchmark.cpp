@@ -11,6 +11,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 
 #include <string>
@@ -19,6 +20,12 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
+// The processed programme's level against the input, for the check before timing: Type IV with SMASH 15
+// (its ceiling of 0.25 and the compressor's make-up) sits 8.2 to 8.3 dB below the input at every factor, as
+// measured when the check was written.
+constexpr double heavyOutputLevelDb = -8.3;
+constexpr double outputLevelToleranceDb = 0.5;
+bool outputCheckFailed = false;
 
 void runProcessBlock(benchmark::State& state, bool heavy, int blockSize)
 {
@@ -45,6 +52,36 @@ void runProcessBlock(benchmark::State& state, bool heavy, int blockSize)
                     0.4f * (float)std::sin(2.0 * juce::MathConstants<double>::pi * 80.0 * i / sampleRate));
 
     juce::MidiBuffer midi;
+
+    // The output level, checked once before timing: a regression that skipped part of the chain would
+    // otherwise read as a speed-up. Default settings end 1 dB below the input (the compressor's input trim).
+    {
+        double inputEnergy = 0.0, outputEnergy = 0.0;
+        for (int b = 0; b < 64; ++b)
+        {
+            const int at = (b * blockSize) % source.getNumSamples();
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.copyFrom(ch, 0, source, ch, at, blockSize);
+            const bool measured = b >= 32; // after the ramps and the compressor have settled
+            for (int ch = 0; measured && ch < 2; ++ch)
+                inputEnergy += std::pow(buffer.getRMSLevel(ch, 0, blockSize), 2.0);
+            processor.processBlock(buffer, midi);
+            for (int ch = 0; measured && ch < 2; ++ch)
+                outputEnergy += std::pow(buffer.getRMSLevel(ch, 0, blockSize), 2.0);
+        }
+        const double levelDb = 10.0 * std::log10(outputEnergy / inputEnergy);
+        const double expectedDb = heavy ? heavyOutputLevelDb : -1.0;
+        state.counters["output_dB"] = levelDb;
+        if (!(std::abs(levelDb - expectedDb) <= outputLevelToleranceDb))
+        {
+            outputCheckFailed = true;
+            state.SkipWithError(("output level " + std::to_string(levelDb) + " dB, expected " +
+                                 std::to_string(expectedDb) + " dB")
+                                    .c_str());
+            return;
+        }
+    }
+
     int offset = 0;
     for (auto _ : state)
     {
@@ -105,7 +142,6 @@ void secondInstanceMemory(benchmark::State& state)
     state.counters["resident_kB"] = resident / 1024.0;
 }
 
-
 // Memory a second open window adds while one is already open: heap bytes in use and resident memory,
 // after both windows have painted. On an X display the windows are real (with their backing images);
 // without one they paint into snapshots and the counter says so.
@@ -115,7 +151,8 @@ void secondWindowMemory(benchmark::State& state)
     juce::ScopedJuceInitialiser_GUI juceInit;
     const auto scratch = juce::File::getSpecialLocation(juce::File::tempDirectory)
                              .getChildFile("varnock-bench-" + juce::Uuid().toString());
-    EditorPreferences::useFiles(scratch.getChildFile("common.settings"), scratch.getChildFile("user.settings"));
+    EditorPreferences::useFiles(scratch.getChildFile("common.settings"),
+                                scratch.getChildFile("user.settings"));
     const bool onScreen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr;
 
     auto openAndPaint = [onScreen](juce::AudioProcessor& processor)
@@ -201,5 +238,5 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    return 0;
+    return outputCheckFailed ? 1 : 0;
 }

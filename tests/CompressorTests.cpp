@@ -178,6 +178,75 @@ TEST(Compressor, ProcessorSetsFastAndSlowModesFromSmash)
     }
 }
 
+// The real attack and release, measured on the compressor as the processor sets it up for each mode and
+// factor: the time the gain reduction takes to cover a share of a step, against times worked out by hand.
+// FAST attacks in 0.02 ms and releases in 50 ms, SLOW in 0.54 ms and 225 ms, each the time to 99 % of the
+// step; an exponential covers half of it in ln 2 / ln 100 = 0.1505 of that: 7.526 ms for 50 ms,
+// 0.0813 ms for 0.54 ms, 33.87 ms for 225 ms. FAST's attack is under one sample at 48 kHz, so it is timed at
+// 8x, where it spans 7.7 samples.
+TEST(Compressor, AttackAndReleaseTakeTheirTimesInFastAndSlow)
+{
+    struct Case
+    {
+        const char* what;
+        bool fast;
+        int os;
+        bool attack;
+        double share, expectedMs;
+    };
+    const Case cases[] = {
+        {"FAST attack at 8x", true, 3, true, 0.99, 0.02},
+        {"FAST release", true, 0, false, 0.99, 50.0},
+        {"FAST release, half way", true, 0, false, 0.5, 7.526},
+        {"FAST release at 8x", true, 3, false, 0.99, 50.0},
+        {"SLOW attack", false, 0, true, 0.99, 0.54},
+        {"SLOW attack, half way", false, 0, true, 0.5, 0.0813},
+        {"SLOW attack at 4x", false, 2, true, 0.99, 0.54},
+        {"SLOW release", false, 0, false, 0.99, 225.0},
+        {"SLOW release, half way", false, 0, false, 0.5, 33.87},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ProcessorHarness h(48000.0, 256);
+        h.set({{"AttacK power", c.fast ? 1.0f : 0.0f}, {"os", (float)c.os}});
+        juce::AudioBuffer<float> block(2, 256);
+        block.clear();
+        h.processBlock(block); // the processor sets the compressor up for this mode and factor
+
+        auto& comp = h.processor().compressor;
+        const double rate = comp.getState().sampleRate;
+        ASSERT_EQ(rate, 48000.0 * (1 << c.os));
+
+        // A full-scale level (the detector sees it 1 dB down, SMASH 0) steps in or out; in SLOW the
+        // detector reads the side-chain input, so the same level goes there.
+        auto run = [&](float level)
+        {
+            float l = level, r = level, sc = level;
+            comp.processStereoBlock(&l, &r, c.fast ? nullptr : &sc, 1);
+            return -comp.getGainReductionDb();
+        };
+        comp.reset();
+        float full = 0.0f;
+        for (int i = 0; i < (int)(2.0 * rate); ++i)
+            full = run(1.0f);
+        ASSERT_GT(full, 10.0f); // (-1 - -12) * (1 - 1/16) = 10.3 dB
+
+        if (c.attack)
+            comp.reset();
+        const float target = c.attack ? (float)(c.share * full) : (float)((1.0 - c.share) * full);
+        int samples = 0;
+        for (bool done = false; !done && samples < (int)rate; ++samples)
+        {
+            const float reduction = run(c.attack ? 1.0f : 0.0f);
+            done = c.attack ? reduction >= target : reduction <= target;
+        }
+        const double measuredMs = 1000.0 * samples / rate;
+        EXPECT_NEAR(measuredMs, c.expectedMs, 1000.0 / rate + 0.001 * c.expectedMs)
+            << samples << " samples at " << rate << " Hz";
+    }
+}
+
 TEST(Compressor, SlowModeSideChainIsSilentAtSmashZeroAndWorksAboveIt)
 {
     struct Case

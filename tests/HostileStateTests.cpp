@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace
@@ -168,70 +169,107 @@ TEST_F(HostileStateFixture, NonFiniteValuesInHostStateAreIgnored)
     expectEveryParameterLinked();
 }
 
-// Well-formed XML that is not this plug-in's preset changes nothing and is reported as a failure.
-TEST_F(HostileStateFixture, ForeignXmlIsNotAPreset)
+// A file that is not this plug-in's preset, or that no preset could ever be, changes nothing (values, name,
+// modified flag) and is reported as a failure: text, noise, an empty or missing file, a cut-off state,
+// well-formed XML or binary trees of something else, and files refused before anything parses them (deep
+// nesting would overflow the stack inside the parser, a huge file would be read whole).
+TEST_F(HostileStateFixture, AFileThatIsNoPresetChangesNothingAndIsRefused)
 {
     set("knob1", 2.0f);
-    const auto before = values();
-    const auto nameBefore = manager().getCurrentPresetName();
+    set("knob8", -3.0f);
+    processor->parameters->state.setProperty("Preset_Has_Been_Modified", true, nullptr);
+    manager().dialogs.choosePresetFile = [](const juce::File&, const juce::String&) { return juce::File(); };
 
-    const char* texts[] = {
-        "<a/>",
-        "<html><head><title>Hi</title></head><body><p>not a preset</p></body></html>",
-        "<VarnockV2 Current_Selected_Preset=\"Empty\"/>",
-        "<VarnockV2><PARAM id=\"unknown\" value=\"1\"/></VarnockV2>",
-        "<Other Current_Selected_Preset=\"X\"><PARAM id=\"knob1\" value=\"4\"/></Other>",
-    };
-    for (const auto* text : texts)
+    auto binaryFile = [this](const char* name, const void* data, size_t size)
     {
-        SCOPED_TRACE(text);
-        EXPECT_FALSE(manager().loadPreset(write("Foreign.rcp", text)));
-        EXPECT_EQ(values(), before);
-        EXPECT_EQ(manager().getCurrentPresetName(), nameBefore);
-    }
-
-    // The same holds for the binary form.
-    juce::ValueTree foreign("Other");
-    foreign.appendChild(
+        const auto f = root.getChildFile(name);
+        f.replaceWithData(data, size);
+        return f;
+    };
+    auto binaryTree = [&](const char* name, const juce::ValueTree& tree)
+    {
+        juce::MemoryOutputStream out;
+        tree.writeToStream(out);
+        return binaryFile(name, out.getData(), out.getDataSize());
+    };
+    const auto ownState = hostSave();
+    juce::MemoryBlock noise(300);
+    juce::Random(4).fillBitsRandomly(noise.getData(), noise.getSize());
+    juce::ValueTree foreignTree("Other");
+    foreignTree.appendChild(
         juce::ValueTree("PARAM").setProperty("id", "knob1", nullptr).setProperty("value", 4.0, nullptr),
         nullptr);
-    juce::MemoryOutputStream out;
-    foreign.writeToStream(out);
-    const auto binary = root.getChildFile("Foreign binary.rcp");
-    binary.replaceWithData(out.getData(), out.getDataSize());
-    EXPECT_FALSE(manager().loadPreset(binary));
-    EXPECT_EQ(values(), before);
-}
-
-// Files no preset could ever be are refused before anything parses them: deep nesting would overflow the
-// stack inside the parser, a huge file would be read whole.
-TEST_F(HostileStateFixture, DeeplyNestedOrHugeFilesAreRefusedUnread)
-{
-    const auto before = values();
-
     std::string deep;
     for (int i = 0; i < 30000; ++i)
         deep += "<a>";
     for (int i = 0; i < 30000; ++i)
         deep += "</a>";
-    EXPECT_FALSE(manager().loadPreset(write("Deep.rcp", "<VarnockV2>" + juce::String(deep) + "</VarnockV2>")));
 
-    // A real preset padded far beyond any preset's size.
-    const auto huge = root.getChildFile("Huge.rcp");
+    struct Case
     {
-        juce::FileOutputStream out(huge);
-        out.writeText(presetText(param("knob1", "4")), false, false, nullptr);
-        out.writeRepeatedByte(' ', (size_t)ProcessorPresetManager::maxPresetFileSize);
-    }
-    EXPECT_FALSE(manager().loadPreset(huge));
-    EXPECT_EQ(values(), before);
+        const char* what;
+        std::function<juce::File()> make;
+    };
+    const Case cases[] = {
+        {"text", [&] { return write("text.rcp", "this is neither XML nor a state"); }},
+        {"empty", [&] { return write("empty.rcp", ""); }},
+        {"noise", [&] { return binaryFile("noise.rcp", noise.getData(), noise.getSize()); }},
+        {"a state cut short",
+         [&] { return binaryFile("short.rcp", ownState.getData(), ownState.getSize() - 7); }},
+        {"missing", [&] { return root.getChildFile("missing.rcp"); }},
+        {"another root element", [&] { return write("a.rcp", "<a/>"); }},
+        {"a web page",
+         [&] {
+             return write("page.rcp",
+                          "<html><head><title>Hi</title></head><body><p>not a preset</p></body></html>");
+         }},
+        {"our root with no parameter",
+         [&] { return write("empty-root.rcp", "<VarnockV2 Current_Selected_Preset=\"Empty\"/>"); }},
+        {"only unknown parameters",
+         [&] { return write("unknown.rcp", "<VarnockV2><PARAM id=\"unknown\" value=\"1\"/></VarnockV2>"); }},
+        {"our parameters under another root",
+         [&]
+         {
+             return write("other.rcp",
+                          "<Other Current_Selected_Preset=\"X\"><PARAM id=\"knob1\" value=\"4\"/></Other>");
+         }},
+        {"a binary tree of another type", [&] { return binaryTree("foreign-binary.rcp", foreignTree); }},
+        {"deep nesting",
+         [&] { return write("deep.rcp", "<VarnockV2>" + juce::String(deep) + "</VarnockV2>"); }},
+        {"a real preset padded far beyond any preset's size",
+         [&]
+         {
+             const auto huge = root.getChildFile("huge.rcp");
+             juce::FileOutputStream out(huge);
+             out.setPosition(0);
+             out.truncate();
+             out.writeText(presetText(param("knob1", "4")), false, false, nullptr);
+             out.writeRepeatedByte(' ', (size_t)ProcessorPresetManager::maxPresetFileSize);
+             return huge;
+         }},
+    };
 
-    // Nesting as a preset has it (comments, declarations, quoted '>' and '/') is fine.
+    const auto before = values();
+    const auto nameBefore = manager().getCurrentPresetName();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_FALSE(manager().loadPreset(c.make()));
+        EXPECT_EQ(values(), before);
+        EXPECT_EQ(manager().getCurrentPresetName(), nameBefore);
+        EXPECT_TRUE(manager().isModified());
+    }
+}
+
+// Nesting as a real preset has it (comments, declarations, quoted '>' and '/') loads.
+TEST_F(HostileStateFixture, OrdinaryMarkupAroundAPresetLoads)
+{
     const auto normal = write("Normal.rcp", "<?xml version=\"1.0\"?>\n<!-- <a><b><c><d><e><f><g><h><i> -->\n"
                                             "<VarnockV2 Current_Selected_Preset='a/b > c'>\n" +
                                                 param("knob1", "4") + "</VarnockV2>\n");
     EXPECT_TRUE(manager().loadPreset(normal));
     EXPECT_FLOAT_EQ(get("knob1"), 4.0f);
+    EXPECT_EQ(manager().getCurrentPresetName(), "a/b > c");
 }
 
 TEST(XmlNesting, CountsElementDepth)
@@ -288,7 +326,9 @@ TEST(BinaryState, EveryTreeTheFrameworkWritesIsAccepted)
     EXPECT_FALSE(varnock::isWellFormedBinaryTree(intMinCount, sizeof(intMinCount)));
 }
 
-// A host may save or restore on a thread of its own while the message thread loads and saves presets.
+// A host may save or restore on a thread of its own while the message thread loads and saves presets. Both
+// threads start together behind a barrier and run until each has done a good share of its work while the
+// other was running; only then are they joined, and only then is anything asserted.
 TEST_F(HostileStateFixture, HostStateCallsAndPresetLoadsOnTwoThreads)
 {
     set("knob1", 1.0f);
@@ -299,11 +339,17 @@ TEST_F(HostileStateFixture, HostStateCallsAndPresetLoadsOnTwoThreads)
     ASSERT_TRUE(manager().savePresetInternal(b));
     const auto hostState = hostSave();
 
+    constexpr int wantedLoads = 300, wantedHostRounds = 100;
+    std::atomic<int> arrived{0};
     std::atomic<bool> stop{false};
-    std::atomic<int> badSaves{0};
+    std::atomic<int> hostRounds{0};
+    int badSaves = 0; // written by the host thread only, read after the join
     std::thread host(
         [&]
         {
+            ++arrived;
+            while (arrived.load() < 2)
+                std::this_thread::yield();
             while (!stop.load())
             {
                 juce::MemoryBlock m;
@@ -312,16 +358,30 @@ TEST_F(HostileStateFixture, HostStateCallsAndPresetLoadsOnTwoThreads)
                 if (tree.getNumChildren() != (int)varnock::parameterTable.size())
                     ++badSaves;
                 processor->setStateInformation(hostState.getData(), (int)hostState.getSize());
+                ++hostRounds;
             }
         });
 
-    for (int i = 0; i < 300; ++i)
+    ++arrived;
+    while (arrived.load() < 2)
+        std::this_thread::yield();
+    int loads = 0, failedLoads = 0;
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while ((loads < wantedLoads || hostRounds.load() < wantedHostRounds) &&
+           juce::Time::getMillisecondCounter() < deadline)
     {
-        ASSERT_TRUE(manager().loadPreset(i % 2 == 0 ? a : b));
+        if (!manager().loadPreset(loads % 2 == 0 ? a : b))
+            ++failedLoads;
         juce::ignoreUnused(manager().getCurrentPresetName());
+        ++loads;
     }
+    const int roundsWhileLoading = hostRounds.load();
     stop = true;
     host.join();
-    EXPECT_EQ(badSaves.load(), 0);
+
+    EXPECT_GE(loads, wantedLoads);
+    EXPECT_GE(roundsWhileLoading, wantedHostRounds) << "the host thread barely ran beside the loads";
+    EXPECT_EQ(failedLoads, 0);
+    EXPECT_EQ(badSaves, 0);
     expectEveryParameterLinked();
 }

@@ -243,44 +243,6 @@ TEST_F(PresetFixture, LoadingABinaryStateRaisesTheOutputByTenDecibelsClamped)
     }
 }
 
-TEST_F(PresetFixture, FilesThatAreNeitherFormChangeNothing)
-{
-    set("knob8", -3.0f);
-    set("knob1", 1.5f);
-    const auto before = values();
-    const auto nameBefore = name();
-
-    juce::MemoryBlock state;
-    processor->getStateInformation(state);
-    juce::Random random(4);
-    juce::MemoryBlock noise(300);
-    random.fillBitsRandomly(noise.getData(), noise.getSize());
-
-    const juce::File files[] = {
-        writeFile(root.getChildFile("text.rcp"), "this is neither XML nor a state"),
-        writeFile(root.getChildFile("empty.rcp"), ""),
-        [&]
-        {
-            auto f = root.getChildFile("noise.rcp");
-            f.replaceWithData(noise.getData(), noise.getSize());
-            return f;
-        }(),
-        [&]
-        {
-            auto f = root.getChildFile("short.rcp");
-            f.replaceWithData(state.getData(), state.getSize() - 7);
-            return f;
-        }(),
-        root.getChildFile("missing.rcp"),
-    };
-    for (const auto& f : files)
-    {
-        EXPECT_FALSE(manager().loadPreset(f)) << f.getFileName();
-        EXPECT_EQ(values(), before) << f.getFileName();
-        EXPECT_EQ(name(), nameBefore) << f.getFileName();
-    }
-}
-
 TEST_F(PresetFixture, AMissingFileAsksForOneAndLoadsTheChoice)
 {
     set("knob3", 222.0f);

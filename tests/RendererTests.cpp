@@ -429,6 +429,56 @@ TEST(Renderer, AnOutputCutShortNearItsEndIsRefusedAndTheOldFileKept)
     }
 }
 
+// --no-latency-trim keeps the oversampling delay at the start: the kept render is the trimmed one moved later
+// by exactly the latency the plug-in reports, sample for sample.
+TEST(Renderer, KeepingTheLatencyMovesTheRenderLaterByIt)
+{
+    ScratchFolder s;
+    const int length = 9600;
+    writeWav(s / "in.wav", signals::noise(length, 0.4f, 2, 13), 48000.0);
+    for (const int os : {1, 3})
+    {
+        SCOPED_TRACE("os " + juce::String(os));
+        ProcessorHarness h(48000.0, 512);
+        h.set("os", (float)os);
+        juce::AudioBuffer<float> block(2, 512);
+        block.clear();
+        h.processBlock(block);
+        const int latency = h.latency();
+        ASSERT_GT(latency, 0);
+
+        const juce::StringArray common{(s / "in.wav").getFullPathName(),
+                                       "--set",
+                                       "os=" + juce::String(os),
+                                       "--set",
+                                       "knob2=9",
+                                       "--bits",
+                                       "32f"};
+        auto trimmedArgs = common, keptArgs = common;
+        trimmedArgs.insert(1, (s / "trimmed.wav").getFullPathName());
+        keptArgs.insert(1, (s / "kept.wav").getFullPathName());
+        keptArgs.add("--no-latency-trim");
+        const auto trimmedRun = runTool(trimmedArgs);
+        const auto keptRun = runTool(keptArgs);
+        ASSERT_EQ(trimmedRun.exitCode, 0) << trimmedRun.output;
+        ASSERT_EQ(keptRun.exitCode, 0) << keptRun.output;
+
+        const auto trimmed = readAudio(s / "trimmed.wav");
+        const auto kept = readAudio(s / "kept.wav");
+        ASSERT_EQ(trimmed.getNumSamples(), length);
+        ASSERT_EQ(kept.getNumSamples(), length);
+        bool startsDiffer = false;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int i = 0; i + latency < length; ++i)
+                ASSERT_EQ(kept.getSample(ch, i + latency), trimmed.getSample(ch, i)) << ch << "/" << i;
+            for (int i = 0; i < latency; ++i)
+                startsDiffer = startsDiffer || kept.getSample(ch, i) != trimmed.getSample(ch, i);
+        }
+        EXPECT_TRUE(startsDiffer) << "the kept render must not simply be the trimmed one";
+    }
+}
+
 TEST(Renderer, MonoFlacAndSampleRatesRoundTrip)
 {
     ScratchFolder s;

@@ -148,13 +148,45 @@ TEST(CutFilters, ResponseInTheChainIsTheSameAtEveryOversamplingFactor)
     }
 }
 
-TEST(Drive, DefaultWetPathIsTheInputScaledByTheDrive)
+// CRUST scales the programme before the saturation: with auto gain off and the clean type the output level
+// follows the drive decibel for decibel (less the compressor's 1 dB input trim at SMASH 0), and with a
+// saturating type the drive decides how hard the curve is hit.
+TEST(Drive, ScalesTheSignalIntoTheSaturation)
+{
+    const double fs = 48000.0;
+    const int length = 24000;
+    const auto input = sine(1000.0, fs, length, 0.03f);
+    for (const float driveDb : {-24.0f, -11.0f, 0.0f, 6.0f, 10.0f})
+    {
+        ProcessorHarness h(fs, 512);
+        h.set({{"knob1", driveDb}, {"autoGain", 0.0f}});
+        const auto out = h.render(input);
+        EXPECT_NEAR(toDb(rms(out, 0, length / 2, length / 2) / rms(input, 0, length / 2, length / 2)),
+                    driveDb - 1.0, 0.01)
+            << "drive " << driveDb;
+    }
+
+    // TYPE IV: a quiet drive stays nearly linear, a hot one squares the sine off (odd harmonics); the
+    // compressor stays idle throughout (the curve's ceiling is 0.25).
+    auto thirdHarmonicDb = [&](float driveDb)
+    {
+        ProcessorHarness h(fs, 512);
+        h.set({{"knob1", driveDb}, {"TypeD power", 1.0f}, {"autoGain", 0.0f}});
+        const auto out = h.render(sine(1000.0, fs, length, 0.5f));
+        return toDb(toneAmplitude(out, 0, length / 2, length / 2, 3000.0, fs) /
+                    toneAmplitude(out, 0, length / 2, length / 2, 1000.0, fs));
+    };
+    // At -24 dB the curve sees u = 10 * 0.5 * 10^(-24/20) = 0.315 at the peaks, and atan(u) ~ u - u^3/3 puts
+    // the third harmonic u^2/12 below the fundamental: -41.6 dB.
+    EXPECT_NEAR(thirdHarmonicDb(-24.0f), -41.6, 1.0);
+    EXPECT_GT(thirdHarmonicDb(10.0f), -20.0);
+}
+
+TEST(Drive, DefaultsEndOneDecibelBelowTheInput)
 {
     // Defaults: drive -11 dB, clean, filters open, compressor idle at -1 dB input trim, auto gain +11 dB.
-    // So the output ends exactly 1 dB below the input.
     ProcessorHarness h(48000.0, 512);
     const auto input = sine(1000.0, 48000.0, 24000, 0.03f);
     const auto out = h.render(input);
     EXPECT_NEAR(toDb(rms(out, 0, 12000, 12000) / rms(input, 0, 12000, 12000)), -1.0, 0.01);
-    EXPECT_NEAR(std::pow(10.0f, -11.0f / 20.0f), 0.2818f, 1e-4f);
 }

@@ -411,3 +411,141 @@ TEST(Processing, DenormalInputCountsAsZero)
             ASSERT_EQ(out.getSample(0, i), 0.0f) << "mix " << mix << " sample " << i;
     }
 }
+
+// CRUST, OUTPUT, MIX and AUTO GAIN move the level through 20 ms linear ramps: a step in any of them while
+// audio runs moves the output no faster than its ramps allow, and is complete once they end. With a steady
+// input x, clean type, open filters, SMASH 0 (the compressor idle at its -1 dB input trim c) and no
+// oversampling, the output is x * O * (w * d * c + (1 - w)) for drive d, wet share w and output gain O;
+// over a ramp of N samples each of those moves by at most its change / N per sample.
+TEST(Ramps, AStepInALevelControlMovesTheOutputNoFasterThanItsRamp)
+{
+    struct Levels
+    {
+        double drive, wet, output;
+    };
+    // The gains the parameters ask for, in linear terms.
+    auto levelsFor = [](double driveDb, double mix, double outputDb, bool autoGain)
+    {
+        const double w = mix / 100.0;
+        const double o = outputDb - (autoGain ? driveDb * w : 0.0);
+        return Levels{std::pow(10.0, driveDb / 20.0), w, std::pow(10.0, o / 20.0)};
+    };
+    struct Setting
+    {
+        double driveDb = -11.0, mix = 100.0, outputDb = 0.0;
+        bool autoGain = true;
+    };
+    struct Case
+    {
+        const char* what;
+        Setting before, after;
+    };
+    const Case cases[] = {
+        {"CRUST up", {-11.0, 100.0, 0.0, false}, {4.0, 100.0, 0.0, false}},
+        {"CRUST down with auto gain", {4.0, 100.0, 0.0, true}, {-20.0, 100.0, 0.0, true}},
+        {"OUTPUT up", {-11.0, 100.0, -12.0, true}, {-11.0, 100.0, 12.0, true}},
+        {"MIX down", {-11.0, 100.0, 0.0, true}, {-11.0, 30.0, 0.0, true}},
+        {"MIX up", {0.0, 0.0, 0.0, false}, {0.0, 100.0, 0.0, false}},
+        {"AUTO GAIN off", {-11.0, 100.0, 0.0, true}, {-11.0, 100.0, 0.0, false}},
+    };
+
+    const int rampLength = (int)(0.02 * fs); // 960 samples
+    const float x = 0.05f;
+    const double c = std::pow(10.0, -1.0 / 20.0);
+    auto apply = [](ProcessorHarness& h, const Setting& s)
+    {
+        h.set({{"knob1", (float)s.driveDb},
+               {"knob7", (float)s.mix},
+               {"knob8", (float)s.outputDb},
+               {"autoGain", s.autoGain ? 1.0f : 0.0f}});
+    };
+
+    for (const auto& cs : cases)
+    {
+        SCOPED_TRACE(cs.what);
+        ProcessorHarness h(fs, 480);
+        apply(h, cs.before);
+        h.render(constant((int)(0.2 * fs), x)); // settle at the old setting
+        const auto before = h.render(constant(480, x));
+        apply(h, cs.after);
+        const auto after = h.render(constant((int)(0.1 * fs), x));
+
+        const auto a = levelsFor(cs.before.driveDb, cs.before.mix, cs.before.outputDb, cs.before.autoGain);
+        const auto b = levelsFor(cs.after.driveDb, cs.after.mix, cs.after.outputDb, cs.after.autoGain);
+        auto level = [&](const Levels& l) { return x * l.output * (l.wet * l.drive * c + (1.0 - l.wet)); };
+        ASSERT_NEAR(before.getSample(0, 479), level(a), 1.0e-4 * level(a)) << "steady before";
+        EXPECT_NEAR(after.getSample(0, after.getNumSamples() - 1), level(b), 1.0e-4 * level(b))
+            << "steady after";
+
+        // The fastest the product of the ramps can move in one sample.
+        const double maxWet = std::max(a.wet, b.wet), maxOutput = std::max(a.output, b.output);
+        double maxMix = 0.0, maxDryWetSlope = 0.0;
+        for (const double w : {a.wet, b.wet})
+            for (const double d : {a.drive, b.drive})
+            {
+                maxMix = std::max(maxMix, std::abs(w * d * c + (1.0 - w)));
+                maxDryWetSlope = std::max(maxDryWetSlope, std::abs(d * c - 1.0));
+            }
+        const double allowed =
+            x / rampLength *
+            (std::abs(b.output - a.output) * maxMix + maxOutput * (std::abs(b.wet - a.wet) * maxDryWetSlope +
+                                                                   std::abs(b.drive - a.drive) * c * maxWet));
+
+        double largestStep = std::abs(after.getSample(0, 0) - before.getSample(0, 479));
+        for (int i = 1; i < after.getNumSamples(); ++i)
+            largestStep =
+                std::max(largestStep, (double)std::abs(after.getSample(0, i) - after.getSample(0, i - 1)));
+        EXPECT_LE(largestStep, allowed * 1.01 + 1.0e-7);
+        // Moved at all, and done when the ramps end.
+        EXPECT_GT(largestStep, 0.0);
+        EXPECT_NEAR(after.getSample(0, rampLength + 1), level(b), 1.0e-4 * level(b));
+    }
+}
+
+// Preparing again at another rate (a project's rate changed, with another factor chosen meanwhile) leaves
+// the processor exactly as a fresh one prepared at that rate: cut filters, compressor times, side chain,
+// followers and latency all follow. Both start from silence so only the rate-dependent state can differ.
+TEST(Preparation, AgainAtAnotherRateMatchesAFreshInstanceAtThatRate)
+{
+    for (const bool fast : {true, false})
+    {
+        SCOPED_TRACE(fast ? "FAST" : "SLOW");
+        ProcessorHarness moved(44100.0, 512), fresh(96000.0, 512);
+        for (auto* h : {&moved, &fresh})
+        {
+            setBusySettings(*h);
+            h->set({{"AttacK power", fast ? 1.0f : 0.0f}, {"os", 1.0f}, {"knob7", 70.0f}});
+        }
+        moved.render(noise(44100, 0.5f)); // a second of work at the old rate
+
+        moved.set("os", 2.0f);
+        fresh.set("os", 2.0f);
+        auto& p = moved.processor();
+        p.setRateAndBufferSizeDetails(96000.0, 512);
+        p.prepareToPlay(96000.0, 512);
+        fresh.processor().prepareToPlay(96000.0, 512);
+        EXPECT_EQ(moved.latency(), fresh.latency());
+        EXPECT_EQ(moved.latency(), p.latencyForIndex(2));
+
+        // The gain ramps of the fresh instance start from zero: let both settle on silence first.
+        juce::AudioBuffer<float> silence(2, 512);
+        for (int i = 0; i < 100; ++i)
+            for (auto* h : {&moved, &fresh})
+            {
+                silence.clear();
+                h->processBlock(silence);
+            }
+
+        const auto input = noise(48000, 0.6f, 2, 8);
+        const auto a = moved.render(input);
+        const auto b = fresh.render(input);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_EQ(a.getSample(ch, i), b.getSample(ch, i)) << "channel " << ch << " sample " << i;
+        EXPECT_EQ(p.compressor.getState().sampleRate, 4.0f * 96000.0f);
+        EXPECT_LT(p.compressor.getGainReductionDb(), -3.0f); // the compressor really worked
+        EXPECT_EQ(p.compressor.getGainReductionDb(), fresh.processor().compressor.getGainReductionDb());
+        EXPECT_EQ(p.outputLeft.envelope.load(), fresh.processor().outputLeft.envelope.load());
+        EXPECT_EQ(p.gainReductionNeedle.load(), fresh.processor().gainReductionNeedle.load());
+    }
+}
