@@ -1,7 +1,8 @@
 // Writes the editor to PNG files at window scales 0.5, 0.75, 1.0 and 1.5, after running loud audio
 // through the processor so the needle and the meter show something; then with CRUST's value popup,
-// with the About dialog open (at the design size and the smallest), with the preset browser open (a
-// small catalogue and a long one), with the OVX list open, and switched off.
+// with the About dialog open (at the design size and the smallest), with a question asked over it, at
+// twice the display density, with two TYPEs on, with the preset browser open (a small catalogue and a
+// long one), with the OVX list open, switched off, and reopened at an odd width.
 //
 //   varnock-screenshot <output folder>
 //
@@ -162,6 +163,46 @@ int main(int argc, char** argv)
             editor->getAboutDialog()->keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
         }
 
+        // A question asked while the About panel is up: the panel goes first, the question is on top.
+        if (ok)
+        {
+            editor->setSize(1100, 522);
+            editor->openAboutDialog();
+            settle(70);
+            editor->openSaveDialog();
+            settle(70);
+            ok = shoot("editor-question-after-about");
+            if (auto* dialog = editor->getPresetDialog())
+                dialog->exitModalState(0);
+            settle(70);
+        }
+
+        // Drawn for a display of twice the density, as a host scales the window for one.
+        if (ok)
+        {
+            editor->setSize(1100, 522);
+            editor->setScaleFactor(2.0f);
+            editor->createComponentSnapshot(editor->getLocalBounds()); // prepares the panel for it
+            const auto file = outputFolder.getChildFile("editor-density-2.png");
+            ok = writePng(editor->createComponentSnapshot(editor->getLocalBounds(), true, 2.0f), file);
+            if (ok)
+                std::cout << file.getFullPathName() << "\n";
+            editor->setScaleFactor(1.0f);
+        }
+
+        // A state from an older preset with TYPE I and II both on: II sounds, and only II is lit.
+        if (ok)
+        {
+            varnock::setPlainValue(*processor.parameters, "TypeA power", 1.0f);
+            varnock::setPlainValue(*processor.parameters, "TypeB power", 1.0f);
+            varnock::setPlainValue(*processor.parameters, "TypeC power", 0.0f);
+            settle(70);
+            ok = shoot("editor-two-types-on");
+            varnock::setPlainValue(*processor.parameters, "TypeA power", 0.0f);
+            varnock::setPlainValue(*processor.parameters, "TypeB power", 0.0f);
+            varnock::setPlainValue(*processor.parameters, "TypeC power", 1.0f);
+        }
+
         // The preset browser on a small preset tree, the current preset's category open.
         if (ok)
         {
@@ -287,6 +328,26 @@ int main(int argc, char** argv)
             varnock::setPlainValue(*processor.parameters, "poweR power", 0.0f);
             varnock::runMessageLoopFor(100);
             ok = shoot("editor-bypassed");
+            varnock::setPlainValue(*processor.parameters, "poweR power", 1.0f);
+        }
+
+        // Closed at an odd width and opened four times: it comes back at exactly that size.
+        if (ok)
+        {
+            editor->setSize(701, juce::roundToInt(701 / editor->getConstrainer()->getFixedAspectRatio()));
+            for (int i = 0; i < 4; ++i)
+            {
+                base.reset();
+                base.reset(processor.createEditor());
+            }
+            editor = dynamic_cast<TessaroAudioProcessorEditor*>(base.get());
+            ok = editor != nullptr;
+            if (ok)
+            {
+                settle(70);
+                ok = shoot("editor-reopened-" + juce::String(editor->getWidth()) + "x"
+                           + juce::String(editor->getHeight()));
+            }
         }
         status = ok ? 0 : 1;
     }
