@@ -21,5 +21,11 @@ inline void runMessageLoopFor(int milliseconds)
         if (!juce::dispatchNextMessageOnSystemQueue(true))
             juce::Thread::sleep(1);
     } while (juce::Time::currentTimeMillis() < end);
+
+    // Whatever was posted before the time ran out is delivered too, however little of that time a busy
+    // machine gave this thread (bounded: a message may post another).
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue(true); ++i)
+    {
+    }
 }
 } // namespace varnock

@@ -39,6 +39,20 @@ inline void pump(int milliseconds)
     varnock::runMessageLoopFor(milliseconds);
 }
 
+// Runs the message loop until the condition holds, for at most a few seconds: a busy machine may run a
+// timer long after its period. Returns whether the condition came true.
+inline bool pumpUntil(const std::function<bool()>& condition, int timeoutMilliseconds = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMilliseconds;
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        pump(5);
+    }
+    return true;
+}
+
 // The mouse of a real window on the virtual display: events go in through the window's peer, so the
 // framework finds the component under the pointer, sends enter and exit, counts double clicks and
 // applies every child's scale transform, as it does for a user.

@@ -162,52 +162,67 @@ TEST_F(EditorWindow, KnobsTakeTheirParametersRangesAndDefaults)
     }
 }
 
-TEST_F(EditorWindow, BypassOverlayAppearsAndGoes)
+TEST_F(EditorWindow, BypassOverlayFollowsPowerAndEveryUserSwitchIsOneUndoStep)
 {
-    auto editor = open();
-    editor->setVisible(true);
-    const auto lit = averageBrightness(editor->createComponentSnapshot(editor->getLocalBounds()));
-    ASSERT_FALSE(editor->isShowingBypassOverlay());
-
-    auto* bypass = textButton(*editor, "BYPASS");
-    ASSERT_NE(bypass, nullptr);
-    bypass->onClick();
-    EXPECT_EQ(plain(varnock::pPower), 0.0f);
-    pump(80); // the timer notices within a tick
-    EXPECT_TRUE(editor->isShowingBypassOverlay());
-    const auto dark = averageBrightness(editor->createComponentSnapshot(editor->getLocalBounds()));
-    EXPECT_LT(dark, lit * 0.5f);
-
-    // A press on the bare window switches the plug-in back on.
-    const juce::Point<float> bare(20.0f, 300.0f);
+    auto editor = openOnDesktop();
+    SyntheticMouse mouse(*editor);
+    const auto look = [&] { return averageBrightness(editor->createComponentSnapshot(editor->getLocalBounds())); };
+    const auto lit = look();
+    auto& bypass = *textButton(*editor, "BYPASS");
+    const juce::Point<float> bare(20.0f, 300.0f); // no control there at any scale
     ASSERT_EQ(editor->getComponentAt(bare.toInt()), editor.get());
-    const auto now = juce::Time::getCurrentTime();
-    juce::MouseEvent press(juce::Desktop::getInstance().getMainMouseSource(), bare, {}, 1.0f, 0.0f, 0.0f,
-                           0.0f, 0.0f, editor.get(), editor.get(), now, bare, now, 1, false);
-    editor->mouseDown(press);
-    EXPECT_EQ(plain(varnock::pPower), 1.0f);
-    pump(80);
-    EXPECT_FALSE(editor->isShowingBypassOverlay());
-    EXPECT_NEAR(averageBrightness(editor->createComponentSnapshot(editor->getLocalBounds())), lit, 0.01f);
+    auto& mix = *childNamed(*editor, "Knob7");
+    const auto undoCount = [&] { return editor->undoHistory().undoSteps().size(); };
 
-    // BYPASS twice returns to where it started; a press while playing changes nothing.
-    bypass->onClick();
-    bypass->onClick();
-    editor->mouseDown(press);
-    pump(80);
-    EXPECT_EQ(plain(varnock::pPower), 1.0f);
-    EXPECT_FALSE(editor->isShowingBypassOverlay());
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        float power;   // afterwards
+        size_t steps;  // undo steps it adds
+    };
+    const Step steps[] = {
+        {"BYPASS clicked", [&] { mouse.click(centreOf(*editor, bypass)); }, 0.0f, 1},
+        {"a control under the cover works as usual",
+         [&] { mouse.click(centreOf(*editor, mix), juce::ModifierKeys(juce::ModifierKeys::altModifier)); }, 0.0f, 0},
+        {"a click on the bare, darkened window", [&] { mouse.click(bare); }, 1.0f, 1},
+        {"a click on the bare window while playing", [&] { mouse.click(bare); }, 1.0f, 0},
+        {"the host switches it off", [&] { parameter(varnock::pPower).setValueNotifyingHost(0.0f); }, 0.0f, 0},
+        {"and on", [&] { parameter(varnock::pPower).setValueNotifyingHost(1.0f); }, 1.0f, 0},
+        {"BYPASS twice",
+         [&]
+         {
+             mouse.click(centreOf(*editor, bypass));
+             mouse.click(centreOf(*editor, bypass));
+         },
+         1.0f, 2},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE(step.what);
+        const auto before = undoCount();
+        step.act();
+        EXPECT_EQ(plain(varnock::pPower), step.power);
+        const bool off = step.power < 0.5f;
+        // The window's timer notices; when nothing is to change, one run of it shows that.
+        pumpUntil([&] { return editor->isShowingBypassOverlay() == off; });
+        editor->timerCallback();
+        EXPECT_EQ(editor->isShowingBypassOverlay(), off);
+        if (off)
+            EXPECT_LT(look(), lit * 0.5f);
+        else
+            EXPECT_NEAR(look(), lit, 0.01f);
+        EXPECT_EQ(undoCount(), before + step.steps);
+    }
 }
 
-TEST_F(EditorWindow, TypeButtonsSelectExactlyOneAndFollowAutomationWithoutWriting)
+TEST_F(EditorWindow, TypeButtonsSelectExactlyOneAndLightTheOneThatSounds)
 {
-    auto editor = open();
-    auto typeButton = [&](int i)
-    {
-        return dynamic_cast<juce::Button*>(
-            childNamed(*editor, juce::String("Type") + (char)('A' + i) + " Button"));
-    };
+    auto editor = openOnDesktop();
+    SyntheticMouse mouse(*editor);
     const varnock::ParamIndex ids[] = {varnock::pTypeA, varnock::pTypeB, varnock::pTypeC, varnock::pTypeD};
+    auto typeButton = [&](int i) -> juce::Component&
+    { return *childNamed(*editor, juce::String("Type") + (char)('A' + i) + " Button"); };
     auto states = [&]
     {
         juce::String s;
@@ -215,49 +230,42 @@ TEST_F(EditorWindow, TypeButtonsSelectExactlyOneAndFollowAutomationWithoutWritin
             s << (plain(id) > 0.5f ? "1" : "0");
         return s;
     };
+    const auto undoCount = [&] { return editor->undoHistory().undoSteps().size(); };
     ASSERT_EQ(states(), "1000");
 
-    typeButton(1)->triggerClick();
-    pump(50);
-    EXPECT_EQ(states(), "0100");
-    EXPECT_TRUE(typeButton(1)->getToggleState());
-    EXPECT_FALSE(typeButton(0)->getToggleState());
-
-    // The one that is on stays on.
-    typeButton(1)->triggerClick();
-    pump(50);
-    EXPECT_EQ(states(), "0100");
-
-    // A host automating TYPEs: the window writes none of the others and lights the one that sounds
-    // (II, III, IV in that precedence, I when none of them is on).
-    struct Case
+    // A click leaves exactly the clicked TYPE on, as one undo step (none when it is on already). A host
+    // setting TYPEs: the window writes none of the others and lights the one that sounds (II, III, IV
+    // in that precedence, I when none of them is on).
+    struct Step
     {
-        const char* states;
+        int click;              // -1: the host sets `host` instead
+        const char* host;
+        const char* states;     // afterwards
         int lit;
+        size_t steps;
     };
-    const Case cases[] = {{"0101", 1}, {"0011", 2}, {"1001", 3}, {"1111", 1}, {"1000", 0}, {"0000", 0}, {"0001", 3}};
-    for (const auto& c : cases)
+    const Step steps[] = {
+        {1, nullptr, "0100", 1, 1}, {1, nullptr, "0100", 1, 0}, {2, nullptr, "0010", 2, 1},
+        {-1, "1010", "1010", 2, 0}, {-1, "0101", "0101", 1, 0}, {-1, "0011", "0011", 2, 0},
+        {-1, "1001", "1001", 3, 0}, {-1, "1111", "1111", 1, 0}, {-1, "0000", "0000", 0, 0},
+        {-1, "1111", "1111", 1, 0}, {0, nullptr, "1000", 0, 1},  {-1, "1111", "1111", 1, 0},
+        {1, nullptr, "0100", 1, 1}, // the one that sounded already: the others go off
+    };
+    for (const auto& step : steps)
     {
+        SCOPED_TRACE(juce::String(step.click) + " " + (step.host != nullptr ? step.host : ""));
+        const auto before = undoCount();
+        if (step.click >= 0)
+            mouse.click(centreOf(*editor, typeButton(step.click)));
+        else
+            for (int i = 0; i < 4; ++i)
+                parameter(ids[i]).setValueNotifyingHost(step.host[i] == '1' ? 1.0f : 0.0f);
+        pump(5);
+        EXPECT_EQ(states(), step.states);
         for (int i = 0; i < 4; ++i)
-            parameter(ids[i]).setValueNotifyingHost(c.states[i] == '1' ? 1.0f : 0.0f);
-        pump(50);
-        EXPECT_EQ(states(), c.states) << "the window writes nothing";
-        for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(typeButton(i)->getToggleState(), i == c.lit) << c.states << " TYPE " << i + 1;
+            EXPECT_EQ(dynamic_cast<juce::Button&>(typeButton(i)).getToggleState(), i == step.lit) << "TYPE " << i + 1;
+        EXPECT_EQ(undoCount(), before + step.steps);
     }
-
-    // The next click leaves exactly the clicked TYPE on, whatever was on before.
-    for (int i = 0; i < 4; ++i)
-        parameter(ids[i]).setValueNotifyingHost(1.0f);
-    typeButton(0)->triggerClick();
-    pump(50);
-    EXPECT_EQ(states(), "1000");
-    EXPECT_TRUE(typeButton(0)->getToggleState());
-    for (int i = 0; i < 4; ++i)
-        parameter(ids[i]).setValueNotifyingHost(1.0f);
-    typeButton(1)->triggerClick(); // the one that sounds already
-    pump(50);
-    EXPECT_EQ(states(), "0100");
 }
 
 TEST_F(EditorWindow, NeedleAndMeterFollowTheOutput)
@@ -357,44 +365,6 @@ TEST(ValuePopup, TextsOfEveryKindOfKnob)
         s.setTextValueSuffix(c.suffix);
         s.setValue(c.value, juce::dontSendNotification);
         EXPECT_EQ(formatSliderValue(s), juce::String(c.text)) << c.value;
-    }
-}
-
-TEST_F(EditorWindow, ValuePopupShowsAboveCrustAndSmashOnlyWhileDragged)
-{
-    auto editor = open();
-    editor->setVisible(true);
-    auto* popup = findChild<FadeValuePopup>(*editor);
-    ASSERT_NE(popup, nullptr);
-
-    struct Case
-    {
-        const char* knob;
-        bool shows;
-        juce::Rectangle<int> bounds;
-    };
-    const Case cases[] = {
-        // Centred over the knob's title plate.
-        {"Knob1", true, {260 + 91 - 70, 122, 140, 34}},
-        {"Knob2", true, {657 + 90 - 70, 122, 140, 34}},
-        {"Knob3", false, {}},
-        {"Knob8", false, {}},
-    };
-    for (const auto& c : cases)
-    {
-        auto* knob = dynamic_cast<juce::Slider*>(childNamed(*editor, c.knob));
-        ASSERT_NE(knob, nullptr);
-        editor->sliderDragStarted(knob);
-        EXPECT_EQ(popup->isVisible(), c.shows) << c.knob;
-        if (c.shows)
-        {
-            EXPECT_EQ(popup->getBounds(), c.bounds) << c.knob;
-            EXPECT_EQ(popup->text, formatSliderValue(*knob)) << c.knob;
-            knob->setValue(knob->getMaximum(), juce::sendNotificationSync);
-            EXPECT_EQ(popup->text, formatSliderValue(*knob)) << "follows the drag";
-        }
-        editor->sliderDragEnded(knob);
-        EXPECT_FALSE(popup->isVisible()) << c.knob;
     }
 }
 

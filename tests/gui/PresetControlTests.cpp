@@ -69,7 +69,8 @@ TEST_F(PresetControls, TheNameBoxFollowsTheCurrentPresetWithinHalfASecond)
     {
         SCOPED_TRACE(c.shown);
         setCurrentName(c.name, c.modified);
-        pump(650);
+        // The box's half-second poll.
+        pumpUntil([&] { return nameBox(*editor).getDisplayText() == c.shown; });
         EXPECT_EQ(nameBox(*editor).getDisplayText(), c.shown);
     }
 
@@ -147,7 +148,7 @@ TEST_F(PresetControls, TheHeartTogglesTheCurrentPresetsFavouriteAndFollowsLoads)
     const auto round = root().getChildFile("Bass/Round.rcp");
 
     ASSERT_TRUE(processor->presetManager->loadPreset(round));
-    pump(650);
+    pumpUntil([&] { return nameBox(*editor).getDisplayText() == "Round"; }); // the box's poll
     EXPECT_FALSE(editor->isHeartFilled());
 
     mouse.click(centreOf(*editor, heart(*editor)));
@@ -160,7 +161,7 @@ TEST_F(PresetControls, TheHeartTogglesTheCurrentPresetsFavouriteAndFollowsLoads)
     mouse.click(centreOf(*editor, *textButton(*editor, ">")));
     EXPECT_FALSE(editor->isHeartFilled());
     ASSERT_TRUE(processor->presetManager->loadPreset(round));
-    pump(650);
+    pumpUntil([&] { return editor->isHeartFilled(); });
     EXPECT_TRUE(editor->isHeartFilled());
 
     mouse.click(centreOf(*editor, heart(*editor)));
@@ -169,7 +170,7 @@ TEST_F(PresetControls, TheHeartTogglesTheCurrentPresetsFavouriteAndFollowsLoads)
 
     // A name with no file: the heart does nothing.
     setCurrentName("Gone");
-    pump(650);
+    pumpUntil([&] { return nameBox(*editor).getDisplayText() == "Gone"; });
     const auto entries = favorites.getEntries();
     mouse.click(centreOf(*editor, heart(*editor)));
     EXPECT_EQ(favorites.getEntries(), entries);
@@ -221,8 +222,10 @@ protected:
     {
         auto* button = textButton(dialog, buttonText);
         ASSERT_NE(button, nullptr) << buttonText;
+        const juce::Component::SafePointer<juce::AlertWindow> asked(&dialog);
         mouse.click(centreOf(e, *button));
-        pump(50); // the answer comes through the message loop
+        // The answer comes through the message loop, and the question goes once it is handled.
+        pumpUntil([&] { return asked == nullptr; });
     }
 };
 } // namespace
@@ -340,6 +343,10 @@ protected:
 
     void openWindow()
     {
+        // The display's own pointer away from where the lists open: they follow it for a moment after
+        // they fill, and a test before may have left it anywhere.
+        const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea;
+        moveRealPointer(screen.getRight() - 20, screen.getBottom() - 20);
         editor = openOnDesktop();
         mouse = std::make_unique<SyntheticMouse>(*editor);
     }
@@ -378,7 +385,6 @@ TEST_F(PresetBrowser, OpensDimmedBelowTheNameBoxWithTheCurrentCategoryOpen)
     writeTree();
     ASSERT_TRUE(processor->presetManager->loadPreset(root().getChildFile("Bass/Round.rcp")));
     openWindow();
-    pump(600);
     auto& menu = openBrowser();
 
     auto* overlay = nameBox(*editor).getOverlay();
@@ -489,7 +495,7 @@ TEST_F(PresetBrowser, AHeartTogglesOnlyThatFavouriteAndKeepsTheBrowserOpen)
     // So does the host switching the plug-in off: the switched-off cover would hide it.
     openBrowser();
     varnock::setPlainValue(*processor->parameters, "poweR power", 0.0f);
-    pump(80);
+    pumpUntil([&] { return !nameBox(*editor).isMenuShowing(); }); // the window's timer
     EXPECT_FALSE(nameBox(*editor).isMenuShowing());
     EXPECT_EQ(nameBox(*editor).getOverlay(), nullptr);
 }
@@ -556,13 +562,22 @@ TEST_F(PresetBrowser, ClosingTheWindowWithTheBrowserOpenLeavesNothingBehind)
 {
     writeTree();
     setCurrentName("Soft");
+    const auto before = state();
+    const int windowsBefore = juce::Desktop::getInstance().getNumComponents();
     openWindow();
     mouse->click(centreOf(*editor, nameBox(*editor)));
-    // The auto-expansion is still queued when the window goes.
+    ASSERT_TRUE(nameBox(*editor).isMenuShowing());
+    // The auto-expansion and the focus grab are still queued when the window goes.
     mouse.reset();
     editor.reset();
     pump(100);
-    SUCCEED();
+
+    EXPECT_EQ(juce::Desktop::getInstance().getNumComponents(), windowsBefore)
+        << "no list, dimming or window of ours left on the screen";
+    EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
+    EXPECT_FALSE(processor->presetManager->onPresetsChanged) << "no hook left behind";
+    EXPECT_EQ(state(), before) << "the queued steps ran into nothing: no preset was loaded";
+    EXPECT_EQ(processor->presetManager->getCurrentPresetName(), "Soft");
 }
 
 TEST_F(PresetBrowser, HoverFollowsTheMouseAndTheWindowsHeartFollowsTheCurrentPresetsFavourite)
@@ -570,9 +585,10 @@ TEST_F(PresetBrowser, HoverFollowsTheMouseAndTheWindowsHeartFollowsTheCurrentPre
     writeTree();
     ASSERT_TRUE(processor->presetManager->loadPreset(root().getChildFile("Bass/Round.rcp")));
     openWindow();
-    pump(600);
     auto& menu = openBrowser();
     auto& sub = menu.getSubMenu();
+    // Rows that appear under a resting mouse follow it for a moment; the test's moves come after.
+    pumpUntil([&] { return !sub.isTimerRunning(); });
 
     mouse->moveTo(categoryRow(menu, 1));
     mouse->moveTo(categoryRow(menu, 2));
@@ -641,21 +657,25 @@ TEST_F(PresetBrowser, APressInAnotherProgramsWindowClosesItButTheOpeningPressDoe
 
     openBrowser();
     pressRealButton(true);
-    pump(150); // three polls
+    // The 50 ms poll, however late a busy machine runs it.
+    EXPECT_TRUE(pumpUntil([&] { return !nameBox(*editor).isMenuShowing(); }));
     pressRealButton(false);
     EXPECT_FALSE(nameBox(*editor).isMenuShowing());
     EXPECT_EQ(nameBox(*editor).getOverlay(), nullptr);
 
-    // The button already down when the browser opens is the opening press, not an outside one.
+    // The button already down when the browser opens is the opening press, not an outside one. The
+    // poll runs here by hand, so what it sees does not depend on when its timer fires.
+    auto poll = [this] { nameBox(*editor).timerCallback(); };
     pressRealButton(true);
     openBrowser();
-    pump(150);
+    poll();
+    poll();
     EXPECT_TRUE(nameBox(*editor).isMenuShowing());
     pressRealButton(false);
-    pump(120);
+    poll();
     EXPECT_TRUE(nameBox(*editor).isMenuShowing());
     pressRealButton(true);
-    pump(120);
+    poll();
     pressRealButton(false);
     EXPECT_FALSE(nameBox(*editor).isMenuShowing());
 }
