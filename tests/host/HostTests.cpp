@@ -229,6 +229,54 @@ TEST_P(HostedPlugin, ProcessesAudioLikeTheProcessorRunDirectly)
     EXPECT_GT(expected.getMagnitude(0, 0, input.getNumSamples()), 0.1f);
 }
 
+// Bypassed by the host, the real plug-in still delays the audio by the latency it reports, which the host
+// goes on compensating for: the bypassed track stays in time with the rest.
+TEST_P(HostedPlugin, BypassedByTheHostTheAudioKeepsTheReportedLatency)
+{
+    TessaroAudioProcessor reference;
+    reference.setRateAndBufferSizeDetails(rate, blockSize);
+    reference.prepareToPlay(rate, blockSize);
+
+    auto plugin = loadPlugin(GetParam());
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_NE(plugin->getBypassParameter(), nullptr);
+    for (auto [index, value] : busySettings)
+        setPlain(*plugin, index, value);
+    plugin->prepareToPlay(rate, blockSize);
+    const auto input = testSignal(blockSize * 24);
+    renderThrough(*plugin, input); // processed first, as a track plays before it is bypassed
+    pumpMessages();
+    const int latency = plugin->getLatencySamples();
+    ASSERT_EQ(latency, reference.latencyForIndex(2));
+    ASSERT_GT(latency, 0);
+
+    // The VST3 host sets the plug-in's bypass itself in processBlockBypassed; for LV2 the host's bypass
+    // parameter (the plug-in's "enabled" port, inverted) has to be set.
+    auto* bypass = plugin->getBypassParameter();
+    if (GetParam() == Format::lv2)
+    {
+        ASSERT_EQ(bypass->getValue(), 0.0f) << "not bypassed to begin with";
+        bypass->setValueNotifyingHost(1.0f);
+    }
+
+    juce::AudioBuffer<float> out(2, input.getNumSamples()), block(2, blockSize);
+    juce::MidiBuffer midi;
+    for (int start = 0; start + blockSize <= input.getNumSamples(); start += blockSize)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom(ch, 0, input, ch, start, blockSize);
+        plugin->processBlockBypassed(block, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            out.copyFrom(ch, start, block, ch, 0, blockSize);
+    }
+    EXPECT_EQ(plugin->getLatencySamples(), latency);
+    // From the second bypassed block on, whenever the wrapper takes the host's bypass in.
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = blockSize; i < input.getNumSamples(); ++i)
+            ASSERT_EQ(out.getSample(ch, i), input.getSample(ch, i - latency))
+                << formatName(GetParam()) << " channel " << ch << " sample " << i;
+}
+
 TEST_P(HostedPlugin, StateRoundTripsThroughTheHost)
 {
     auto source = loadPlugin(GetParam());
