@@ -39,6 +39,10 @@ void FavoritesManager::toggleFavorite(const juce::File& presetFile)
 {
     reload();
     const auto entry = entryFor(presetFile);
+    // The list holds one entry a line, read back trimmed: a path that would not read back as itself is
+    // not written, since it would split into, or stand for, other entries.
+    if (entry.containsAnyOf("\r\n") || entry != entry.trim())
+        return;
     if (entries.contains(entry, false))
     {
         for (int i = entries.size(); --i >= 0;)

@@ -217,7 +217,12 @@ bool ProcessorPresetManager::saveAction()
 
 juce::String ProcessorPresetManager::legalPresetName(const juce::String& typedName)
 {
-    auto name = juce::File::createLegalFileName(typedName).trim();
+    // Control characters too: a line break would split the preset's line in the favourites.
+    juce::String printable;
+    for (auto c = typedName.getCharPointer(); !c.isEmpty();)
+        if (const auto ch = c.getAndAdvance(); ch >= 0x20 && ch != 0x7f)
+            printable += ch;
+    auto name = juce::File::createLegalFileName(printable).trim();
     while (name.startsWithChar('.'))
         name = name.substring(1).trimStart();
 
@@ -239,7 +244,11 @@ ProcessorPresetManager::SaveOutcome ProcessorPresetManager::savePresetNamed(cons
     if (!userFolder.isDirectory())
         userFolder.createDirectory();
 
-    if (!savePresetInternal(userFolder.getChildFile(name + extension)))
+    // Not getChildFile(): it takes a name that starts with "~" for a home folder, elsewhere.
+    const juce::File file(userFolder.getFullPathName() + juce::File::getSeparatorString() + name + extension);
+    if (file.getParentDirectory() != userFolder)
+        return SaveOutcome::refusedName;
+    if (!savePresetInternal(file))
         return SaveOutcome::writeFailed;
 
     if (onPresetsChanged)

@@ -60,8 +60,8 @@ public:
     };
     // Saves the current settings as "User/<name>.rcp", the typed name made a legal file name.
     SaveOutcome savePresetNamed(const juce::String& typedName);
-    // The file name a typed preset name is saved under (without extension): characters a file name
-    // cannot hold removed, no leading dots or surrounding spaces (no hidden files), cut to a length in
+    // The file name a typed preset name is saved under (without extension): control characters and
+    // characters a file name cannot hold removed, no leading dots or surrounding spaces (no hidden files), cut to a length in
     // bytes the file system takes with the temporary suffix of a safe save. Empty: refused.
     static juce::String legalPresetName(const juce::String& typedName);
 
