@@ -479,6 +479,28 @@ TEST(Renderer, KeepingTheLatencyMovesTheRenderLaterByIt)
     }
 }
 
+// Switched off, the plug-in delays the audio by its latency like a processed render, so once the renderer
+// trims that latency the file is the input itself, at every factor.
+TEST(Renderer, SwitchedOffTheRenderIsTheInputAtEveryFactor)
+{
+    ScratchFolder s;
+    const auto input = signals::noise(4800, 0.5f, 2, 17);
+    writeWav(s / "in.wav", input, 48000.0);
+    for (int os = 0; os < 4; ++os)
+    {
+        const auto run =
+            runTool({(s / "in.wav").getFullPathName(), (s / "out.wav").getFullPathName(), "--set",
+                     "poweR power=0", "--set", "os=" + juce::String(os), "--bits", "32f"});
+        ASSERT_EQ(run.exitCode, 0) << run.output;
+        const auto rendered = readAudio(s / "out.wav");
+        ASSERT_EQ(rendered.getNumSamples(), input.getNumSamples()) << "os " << os;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                ASSERT_EQ(rendered.getSample(ch, i), input.getSample(ch, i))
+                    << "os " << os << " " << ch << "/" << i;
+    }
+}
+
 TEST(Renderer, MonoFlacAndSampleRatesRoundTrip)
 {
     ScratchFolder s;
