@@ -4,10 +4,13 @@
 #include "presets/UnicodeUpperCase.h"
 
 #include <algorithm>
+#include <cstring>
+#include <dirent.h>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 
 namespace varnock
 {
@@ -85,23 +88,56 @@ juce::File findPresetFileIn(const juce::File& folder, const juce::String& name, 
 }
 } // namespace
 
+// The files and the folders directly inside a folder, links followed. The folder's own listing says
+// what most entries are, so only links and entries of unknown kind cost a look-up: the framework's
+// iterator asks for every entry's size, times and permissions, which for a folder of thousands of
+// presets takes most of the browser's opening time.
+static void listFolder(const juce::File& folder, juce::Array<juce::File>* files, juce::Array<juce::File>* folders)
+{
+    const auto path = folder.getFullPathName();
+    DIR* dir = opendir(path.toRawUTF8());
+    if (dir == nullptr)
+        return;
+    const auto prefix = path.endsWithChar('/') ? path : path + "/";
+    while (const dirent* entry = readdir(dir))
+    {
+        const char* name = entry->d_name;
+        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+            continue;
+        auto type = entry->d_type;
+        const auto file = juce::File::createFileWithoutCheckingPath(prefix + juce::String::fromUTF8(name));
+        if (type == DT_LNK || type == DT_UNKNOWN)
+        {
+            struct stat info;
+            if (stat(file.getFullPathName().toRawUTF8(), &info) != 0)
+                continue;
+            type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
+        }
+        if (type == DT_DIR && folders != nullptr)
+            folders->add(file);
+        else if (type == DT_REG && files != nullptr)
+            files->add(file);
+    }
+    closedir(dir);
+}
+
 juce::Array<juce::File> presetFilesIn(const juce::File& folder, const juce::String& extension)
 {
-    juce::Array<juce::File> files;
-    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findFiles,
-                                                           juce::File::FollowSymlinks::yes))
-        if (hasPresetExtension(entry.getFile(), extension))
-            files.add(entry.getFile());
+    juce::Array<juce::File> all, files;
+    listFolder(folder, &all, nullptr);
+    for (const auto& f : all)
+        if (hasPresetExtension(f, extension))
+            files.add(f);
     sortPaths(files);
     return files;
 }
 
 juce::Array<juce::File> subFoldersUserFirst(const juce::File& folder)
 {
-    juce::Array<juce::File> user, others;
-    for (const auto& entry : juce::RangedDirectoryIterator(folder, false, "*", juce::File::findDirectories,
-                                                           juce::File::FollowSymlinks::yes))
-        (entry.getFile().getFileName().equalsIgnoreCase("User") ? user : others).add(entry.getFile());
+    juce::Array<juce::File> all, user, others;
+    listFolder(folder, nullptr, &all);
+    for (const auto& f : all)
+        (f.getFileName().equalsIgnoreCase("User") ? user : others).add(f);
     sortPaths(user);
     sortPaths(others);
     user.addArray(others);
