@@ -24,10 +24,17 @@ TEST(Compressor, ConstructionValuesAreTheTimesAt44100)
 {
     Fet c;
     const auto& s = c.getState();
-    EXPECT_FLOAT_EQ(s.attackCoeff, QMCompEngine::coefficientForTime(44100.0f, 0.02f));
-    EXPECT_FLOAT_EQ(s.releaseCoeff, QMCompEngine::coefficientForTime(44100.0f, 400.0f));
-    EXPECT_FLOAT_EQ(s.ratioSmoother.coefficient, QMCompEngine::coefficientForTime(44100.0f, 30.0f));
-    EXPECT_FLOAT_EQ(s.inputGainSmoother.coefficient, QMCompEngine::coefficientForTime(44100.0f, 20.0f));
+    // 1 - exp(-ln 100 / (44.1 * ms)) for 0.02, 400, 30 and 20 ms, computed in single precision (where the
+    // release's 1 - exp(...) near 1 rounds to 0.00026100874 rather than 0.00026103); the function the setters
+    // use gives the same.
+    EXPECT_FLOAT_EQ(s.attackCoeff, 0.9945996f);
+    EXPECT_FLOAT_EQ(s.releaseCoeff, 0.00026100874f);
+    EXPECT_FLOAT_EQ(s.ratioSmoother.coefficient, 0.0034748316f);
+    EXPECT_FLOAT_EQ(s.inputGainSmoother.coefficient, 0.0052076578f);
+    EXPECT_FLOAT_EQ(QMCompEngine::coefficientForTime(44100.0f, 0.02f), 0.9945996f);
+    EXPECT_FLOAT_EQ(QMCompEngine::coefficientForTime(44100.0f, 400.0f), 0.00026100874f);
+    EXPECT_FLOAT_EQ(QMCompEngine::coefficientForTime(44100.0f, 30.0f), 0.0034748316f);
+    EXPECT_FLOAT_EQ(QMCompEngine::coefficientForTime(44100.0f, 20.0f), 0.0052076578f);
     EXPECT_FLOAT_EQ(s.thresholdDb, -12.0f);
     EXPECT_FLOAT_EQ(s.floorGain, std::pow(10.0f, -96.0f / 20.0f));
 }
