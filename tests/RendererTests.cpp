@@ -69,6 +69,12 @@ ToolRun runTool(const juce::StringArray& args, const juce::StringArray& environm
     return {(int)p.getExitCode(), text};
 }
 
+// The renderer started in `folder`, so that files can be named as a user in that folder types them.
+ToolRun runToolIn(const juce::File& folder, const juce::StringArray& args)
+{
+    return runTool(args, {"--chdir=" + folder.getFullPathName()});
+}
+
 // A copy of a file cut to its first `bytes` bytes, as a full disk or an interrupted copy leaves it.
 juce::File cutShort(const juce::File& source, juce::int64 bytes, const char* name)
 {
@@ -297,6 +303,15 @@ TEST(Renderer, BadInputGivesOneLineNonZeroExitAndWritesNothing)
         {"float flac", {in, (s / "out.flac").getFullPathName(), "--bits", "32f"}, 2, "needs a .wav"},
         {"bad block", {in, out, "--block", "0"}, 2, "block size"},
         {"one file", {in}, 2, "need an input and an output"},
+        {"jobs without a folder", {in, out, "--jobs", "2"}, 2, "--jobs needs --out-dir"},
+        {"no jobs", {"--out-dir", (s / "batch").getFullPathName(), "--jobs", "0", in}, 2, "from 1 to"},
+        {"folder without inputs", {"--out-dir", (s / "batch").getFullPathName()}, 2, "at least one input"},
+        {"folder is a file", {"--out-dir", (s / "blocker").getFullPathName(), in}, 1, "is not a folder"},
+        {"batch with a garbage preset",
+         {"--out-dir", (s / "batch").getFullPathName(), "--preset", (s / "garbage.rcp").getFullPathName(),
+          in},
+         1,
+         "not a preset"},
     };
 
     const int filesBefore = countFiles(s.dir);
@@ -316,6 +331,7 @@ TEST(Renderer, BadInputGivesOneLineNonZeroExitAndWritesNothing)
     };
     EXPECT_EQ(stat((s / "fifo-out.wav").getFullPathName().toRawUTF8(), &info), 0);
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_FALSE((s / "batch").exists()) << "a batch that cannot start creates no folder";
 }
 
 TEST(Renderer, InputsHoldingLessAudioThanTheirHeaderSaysAreRefused)
@@ -708,4 +724,254 @@ TEST(Renderer, PrintsThePresetRootThePluginReadsWhateverXdgConfigHomeSays)
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(root.getChildFile("Default.rcp").existsAsFile());
     EXPECT_FALSE((s / "elsewhere").exists());
+}
+
+namespace
+{
+bool sameBytes(const juce::File& a, const juce::File& b)
+{
+    return a.existsAsFile() && b.existsAsFile() && a.hasIdenticalContentTo(b);
+}
+
+juce::StringArray linesOf(const juce::String& text)
+{
+    juce::StringArray lines;
+    lines.addLines(text.trimEnd());
+    return lines;
+}
+
+int linesContaining(const juce::String& text, const juce::String& part)
+{
+    int n = 0;
+    for (const auto& line : linesOf(text))
+        n += line.contains(part) ? 1 : 0;
+    return n;
+}
+} // namespace
+
+// A batch renders each file exactly as a render of that file alone would, whatever the worker that took it
+// and whatever ran beside it: formats, channel counts and rates mixed, at 4x with the compressor working.
+TEST(RendererBatch, EachOutputEqualsTheRenderOfThatFileAlone)
+{
+    ScratchFolder s;
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    ASSERT_TRUE((s / "in").createDirectory());
+    writeAudio(wav, s / "in/noise.wav", signals::noise(30000, 0.5f, 2, 31), 48000.0, 32);
+    writeAudio(wav, s / "in/mono.wav", signals::sine(220.0, 44100.0, 20000, 0.6f, 1), 44100.0, 16);
+    writeAudio(flac, s / "in/loud.flac", signals::noise(25000, 0.9f, 2, 32), 96000.0, 24);
+    writeAudio(aiff, s / "in/tone.aiff", signals::sine(1000.0, 48000.0, 24000, 0.7f), 48000.0, 24);
+    writeAudio(wav, s / "in/quiet.wav", signals::noise(12000, 0.05f, 2, 33), 48000.0, 24);
+    const juce::StringArray settings{"--set", "knob2=14", "--set",   "TypeC power=on", "--set",
+                                     "os=4x", "--set",    "knob1=4", "--block",        "300"};
+
+    juce::StringArray batch{"--out-dir", (s / "batch").getFullPathName(), "--jobs", "3"};
+    batch.addArray(settings);
+    const char* inputs[] = {"noise.wav", "mono.wav", "loud.flac", "tone.aiff", "quiet.wav"};
+    for (const auto* name : inputs)
+        batch.add((s / "in").getChildFile(name).getFullPathName());
+    const auto run = runTool(batch);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(linesOf(run.output).size(), 6) << "one line per file and a total\n" << run.output;
+    EXPECT_TRUE(run.output.contains("5 files: 5 rendered, 0 failed")) << run.output;
+    EXPECT_TRUE(run.output.contains("with 3 workers")) << run.output;
+
+    struct Expected
+    {
+        const char* input;
+        const char* output;
+    };
+    const Expected expected[] = {{"noise.wav", "noise.wav"},
+                                 {"mono.wav", "mono.wav"},
+                                 {"loud.flac", "loud.flac"},
+                                 {"tone.aiff", "tone.wav"},
+                                 {"quiet.wav", "quiet.wav"}};
+    ASSERT_TRUE((s / "alone").createDirectory());
+    for (const auto& e : expected)
+    {
+        const auto alone = (s / "alone").getChildFile(e.output);
+        juce::StringArray single{(s / "in").getChildFile(e.input).getFullPathName(), alone.getFullPathName()};
+        single.addArray(settings);
+        const auto one = runTool(single);
+        ASSERT_EQ(one.exitCode, 0) << one.output;
+        const auto batched = (s / "batch").getChildFile(e.output);
+        EXPECT_TRUE(sameBytes(batched, alone)) << e.input << " -> " << e.output;
+        EXPECT_EQ(linesContaining(run.output, juce::String(e.input) + " -> " + e.output + ": "), 1)
+            << run.output;
+    }
+    EXPECT_EQ(countFiles(s / "batch"), 5);
+}
+
+// A bad file among good ones fails alone: every good file is rendered, each failure is named once with
+// its reason, the total names them again, and the exit status says something failed.
+TEST(RendererBatch, BadFilesFailAloneAndAreNamed)
+{
+    ScratchFolder s;
+    writeWav(s / "a.wav", signals::noise(9600, 0.3f, 2, 1), 48000.0, 24);
+    writeWav(s / "b.wav", signals::noise(9600, 0.3f, 2, 2), 48000.0, 24);
+    writeWav(s / "c.wav", signals::noise(9600, 0.3f, 2, 3), 48000.0, 24);
+    (s / "text.wav").replaceWithText("this is not audio");
+    cutShort(s / "b.wav", (s / "b.wav").getSize() / 2, "cut.wav");
+    juce::AudioBuffer<float> quad(4, 100);
+    quad.clear();
+    writeWav(s / "quad.wav", quad, 48000.0);
+
+    for (const char* jobs : {"1", "2"})
+    {
+        SCOPED_TRACE(juce::String("jobs ") + jobs);
+        const auto out = s / (juce::String("out") + jobs).toRawUTF8();
+        const auto run =
+            runToolIn(s.dir, {"--out-dir", out.getFileName(), "--jobs", jobs, "a.wav", "text.wav", "b.wav",
+                              "missing.wav", "cut.wav", "quad.wav", "c.wav"});
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+
+        struct Failure
+        {
+            const char* name;
+            const char* reason;
+        };
+        const Failure failures[] = {{"text.wav", "cannot read"},
+                                    {"missing.wav", "does not exist"},
+                                    {"cut.wav", "cut short"},
+                                    {"quad.wav", "only mono and stereo"}};
+        for (const auto& f : failures)
+        {
+            EXPECT_EQ(linesContaining(run.output, juce::String("FAILED ") + f.name + ": "), 1) << run.output;
+            EXPECT_EQ(linesContaining(run.output, f.reason), 1) << f.name << "\n" << run.output;
+            EXPECT_FALSE(out.getChildFile(f.name).exists()) << f.name;
+        }
+        EXPECT_TRUE(
+            run.output.contains("7 files: 3 rendered, 4 failed (text.wav, missing.wav, cut.wav, quad.wav)"))
+            << run.output;
+        for (const char* good : {"a.wav", "b.wav", "c.wav"})
+            EXPECT_EQ(readAudio(out.getChildFile(good)).getNumSamples(), 9600) << good;
+        EXPECT_EQ(countFiles(out), 3) << "no temporary files or partial outputs are left";
+    }
+}
+
+// Two inputs that would land on one output name are both refused rather than one overwriting the other
+// (which one was meant cannot be told); the rest of the batch renders. One file named twice is one input.
+TEST(RendererBatch, InputsClashingOnAnOutputNameAreRefused)
+{
+    ScratchFolder s;
+    for (const char* folder : {"x", "y"})
+        ASSERT_TRUE((s / folder).createDirectory());
+    writeWav(s / "x/kick.wav", signals::noise(4800, 0.3f, 2, 1), 48000.0, 24);
+    writeWav(s / "y/kick.wav", signals::noise(4800, 0.3f, 2, 2), 48000.0, 24);
+    writeWav(s / "x/snare.wav", signals::noise(4800, 0.3f, 2, 3), 48000.0, 24);
+    juce::AiffAudioFormat aiff;
+    writeAudio(aiff, s / "x/snare.aiff", signals::noise(4800, 0.3f, 2, 4), 48000.0, 24);
+    writeWav(s / "x/hat.wav", signals::noise(4800, 0.3f, 2, 5), 48000.0, 24);
+    // A file in the output folder of the clashing name, from an earlier run: it stays as it was.
+    ASSERT_TRUE((s / "out").createDirectory());
+    (s / "out/kick.wav").replaceWithText("an earlier render");
+
+    const auto run =
+        runToolIn(s.dir, {"--out-dir", "out", "x/kick.wav", "x/hat.wav", "y/kick.wav", "x/snare.wav",
+                          "x/snare.aiff", "x/hat.wav", (s / "x/../x/hat.wav").getFullPathName()});
+    EXPECT_EQ(run.exitCode, 1) << run.output;
+    struct Clash
+    {
+        const char* input;
+        const char* other;
+    };
+    const Clash clashes[] = {{"x/kick.wav", "y/kick.wav"},
+                             {"y/kick.wav", "x/kick.wav"},
+                             {"x/snare.wav", "x/snare.aiff"},
+                             {"x/snare.aiff", "x/snare.wav"}};
+    for (const auto& c : clashes)
+        EXPECT_EQ(linesContaining(run.output, juce::String("FAILED ") + c.input + ": its output \"" +
+                                                  (s / "out").getFullPathName() + "/" +
+                                                  juce::File(c.input).getFileNameWithoutExtension() +
+                                                  ".wav\" would also be written from " + c.other),
+                  1)
+            << c.input << "\n"
+            << run.output;
+    EXPECT_TRUE(run.output.contains(
+        "5 files: 1 rendered, 4 failed (x/kick.wav, y/kick.wav, x/snare.wav, x/snare.aiff)"))
+        << run.output;
+    EXPECT_EQ(linesContaining(run.output, "hat.wav -> hat.wav"), 1) << "named three times, rendered once";
+    EXPECT_EQ((s / "out/kick.wav").loadFileAsString(), "an earlier render");
+    EXPECT_FALSE((s / "out/snare.wav").exists());
+    EXPECT_EQ(readAudio(s / "out/hat.wav").getNumSamples(), 4800);
+}
+
+// No output ever replaces an input: not its own (the output folder is the inputs' folder), and not
+// another input of the batch reached through a link.
+TEST(RendererBatch, NoOutputReplacesAnInput)
+{
+    ScratchFolder s;
+    writeWav(s / "one.wav", signals::noise(4800, 0.3f, 2, 1), 48000.0, 24);
+    writeWav(s / "two.wav", signals::noise(4800, 0.3f, 2, 2), 48000.0, 24);
+    juce::FlacAudioFormat flac;
+    writeAudio(flac, s / "three.flac", signals::noise(4800, 0.3f, 2, 3), 48000.0, 24);
+    juce::MemoryBlock one, two, three;
+    (s / "one.wav").loadFileAsData(one);
+    (s / "two.wav").loadFileAsData(two);
+    (s / "three.flac").loadFileAsData(three);
+
+    const auto intoOwnFolder =
+        runTool({"--out-dir", s.dir.getFullPathName(), (s / "one.wav").getFullPathName(),
+                 (s / "two.wav").getFullPathName(), (s / "three.flac").getFullPathName()});
+    EXPECT_EQ(intoOwnFolder.exitCode, 1) << intoOwnFolder.output;
+    EXPECT_EQ(linesContaining(intoOwnFolder.output, "would replace the input itself"), 3)
+        << intoOwnFolder.output;
+
+    // out/linked.wav is a link to two.wav: rendering linked.wav into out/ would write through it.
+    ASSERT_TRUE((s / "out").createDirectory());
+    ASSERT_TRUE((s / "two.wav").createSymbolicLink(s / "out/linked.wav", true));
+    writeWav(s / "linked.wav", signals::noise(4800, 0.3f, 2, 4), 48000.0, 24);
+    const auto throughLink = runToolIn(s.dir, {"--out-dir", "out", "two.wav", "linked.wav"});
+    EXPECT_EQ(throughLink.exitCode, 1) << throughLink.output;
+    EXPECT_EQ(linesContaining(throughLink.output, "FAILED linked.wav: its output \"" +
+                                                      (s / "out/linked.wav").getFullPathName() +
+                                                      "\" would replace the input two.wav of this batch"),
+              1)
+        << throughLink.output;
+    EXPECT_EQ(readAudio(s / "out/two.wav").getNumSamples(), 4800);
+    EXPECT_TRUE((s / "out/linked.wav").isSymbolicLink());
+
+    const std::pair<const char*, const juce::MemoryBlock*> inputs[] = {
+        {"one.wav", &one}, {"two.wav", &two}, {"three.flac", &three}};
+    for (const auto& [name, before] : inputs)
+    {
+        juce::MemoryBlock after; // loading appends
+        ASSERT_TRUE((s / name).loadFileAsData(after)) << name;
+        EXPECT_TRUE(after == *before) << name;
+    }
+}
+
+// Stopped part-way, a batch leaves none of its workers' temporary files; outputs already finished stay.
+TEST(RendererBatch, AnInterruptedBatchLeavesNoTemporaryFile)
+{
+    ScratchFolder s;
+    writeWav(s / "long1.wav", signals::noise(48000 * 20, 0.3f, 2, 9), 48000.0, 16);
+    writeWav(s / "long2.wav", signals::noise(48000 * 20, 0.3f, 2, 10), 48000.0, 16);
+    ASSERT_TRUE((s / "out").createDirectory());
+    for (const int signalNumber : {SIGINT, SIGTERM})
+    {
+        const auto pid =
+            startTool({"--out-dir", (s / "out").getFullPathName(), "--jobs", "2", "--block", "1", "--set",
+                       "os=8x", (s / "long1.wav").getFullPathName(), (s / "long2.wav").getFullPathName()});
+        ASSERT_GT(pid, 0);
+        bool bothWriting = false;
+        int status = 0;
+        for (int waited = 0; waited < 30000 && !bothWriting; waited += 10)
+        {
+            const auto temporaries = temporaryFilesIn(s / "out");
+            bothWriting =
+                temporaries.size() == 2 && temporaries[0].getSize() > 0 && temporaries[1].getSize() > 0;
+            if (!bothWriting)
+            {
+                ASSERT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the batch ended before it could be stopped";
+                juce::Thread::sleep(10);
+            }
+        }
+        ASSERT_TRUE(bothWriting);
+        kill(pid, signalNumber);
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << strsignal(signalNumber);
+        EXPECT_EQ(countFiles(s / "out"), 0) << strsignal(signalNumber);
+    }
 }

@@ -243,10 +243,15 @@ int removeStaleTemporaryFiles(const juce::File& output)
 
 juce::String usage()
 {
-    return "usage: varnock-render IN OUT [--preset FILE.rcp] [--set ID=VALUE ...] [--block N]\n"
-           "                      [--bits 16|24|32f] [--no-latency-trim]\n"
+    return "usage: varnock-render IN OUT [OPTIONS]\n"
+           "       varnock-render --out-dir DIR [--jobs N] [OPTIONS] IN...\n"
+           "options: [--preset FILE.rcp] [--set ID=VALUE ...] [--block N] [--bits 16|24|32f] [--no-latency-trim]\n"
            "  IN   WAV, AIFF or FLAC, mono or stereo, any whole sample rate (FLAC output: up to 655350 Hz)\n"
            "  OUT  .wav or .flac (written only when complete)\n"
+           "  --out-dir DIR     render every IN into DIR (created if missing) under its own name: a FLAC\n"
+           "                    input gives a .flac (a .wav with --bits 32f), any other a .wav\n"
+           "  --jobs N          renders at once with --out-dir, 1 to " + juce::String(maxJobs) +
+           " (default: the number of cores)\n"
            "  --preset FILE     load a preset file first\n"
            "  --set ID=VALUE    set a parameter by id to a plain value (after the preset)\n"
            "  --block N         host block size, 1 to 65536 (default 512)\n"
@@ -318,6 +323,23 @@ ParsedCommandLine parseCommandLine(const juce::StringArray& args)
                 return fail(error);
             result.options.settings.emplace_back(id, value);
         }
+        else if (arg == "--out-dir")
+        {
+            juce::String v;
+            if (!nextValue(v) || v.isEmpty())
+                return fail("--out-dir needs a folder");
+            result.outputFolder = juce::File::getCurrentWorkingDirectory().getChildFile(v);
+        }
+        else if (arg == "--jobs")
+        {
+            juce::String v;
+            if (!nextValue(v))
+                return fail("--jobs needs a number");
+            const auto n = parseNumber(v);
+            if (!n.has_value() || *n != std::floor(*n) || *n < 1 || *n > maxJobs)
+                return fail("--jobs \"" + v + "\" must be a whole number from 1 to " + juce::String(maxJobs));
+            result.jobs = (int)*n;
+        }
         else if (arg == "--block")
         {
             juce::String v;
@@ -352,140 +374,190 @@ ParsedCommandLine parseCommandLine(const juce::StringArray& args)
         }
     }
 
-    if (positional.size() != 2)
-        return fail(positional.size() < 2 ? "need an input and an output file" : "too many file arguments");
-
     const auto cwd = juce::File::getCurrentWorkingDirectory();
+    if (result.outputFolder.has_value())
+    {
+        if (positional.isEmpty())
+            return fail("--out-dir needs at least one input file");
+        for (const auto& p : positional)
+            result.inputs.add(cwd.getChildFile(p));
+        result.inputNames = positional;
+        if (result.jobs == 0)
+            result.jobs = juce::jlimit(1, maxJobs, juce::SystemStats::getNumCpus());
+        result.ok = true;
+        return result;
+    }
+    if (result.jobs != 0)
+        return fail("--jobs needs --out-dir");
+    if (positional.size() != 2)
+        return fail(positional.size() < 2 ? "need an input and an output file (or --out-dir DIR and inputs)"
+                                          : "too many file arguments (several inputs need --out-dir DIR)");
+
     result.options.input = cwd.getChildFile(positional[0]);
     result.options.output = cwd.getChildFile(positional[1]);
     result.ok = true;
     return result;
 }
 
-Result run(const Options& options, const Observer& observer)
+namespace
 {
-    Result result;
-    auto fail = [&](const juce::String& message)
+// One render, in the order it happens: the checks (nothing exists yet), the set-up of the processor, the
+// temporary output, the loop, and the verification that puts the finished file in place. Each step
+// returns false with the reason in the result, and the later steps then never run.
+class RenderJob
+{
+public:
+    RenderJob(const Options& o, const Observer& obs) : options(o), observer(obs) {}
+
+    Result run()
+    {
+        if (checkRequest() && checkFiles() && openInput() && setUp() && openOutput() && renderAudio() &&
+            verifyAndPlace())
+            summarise();
+        return result;
+    }
+
+private:
+    bool fail(const juce::String& message)
     {
         result.ok = false;
         result.error = message;
-        return result;
-    };
-    auto refuseCommand = [&](const juce::String& message)
+        return false;
+    }
+    bool refuseCommand(const juce::String& message)
     {
         result.commandLineMistake = true;
         return fail(message);
-    };
+    }
 
-    // Everything is checked before the processor exists or anything is written: first what the command
-    // itself asks for, then the files.
-    const auto& in = options.input;
-    auto outFormat = outputFormatFor(options.output);
-    if (outFormat == nullptr)
-        return refuseCommand("output must end in .wav or .flac");
-    if (options.format == SampleFormat::float32 && !options.output.hasFileExtension("wav"))
-        return refuseCommand("32-bit float output needs a .wav file");
-    if (sameFile(in, options.output))
-        return refuseCommand("output must not be the input file");
-
-    auto checkReadable = [](const char* what, const juce::File& f) -> juce::String
+    // What the command itself asks for, before any file is looked at.
+    bool checkRequest()
     {
-        if (!f.exists())
-            return juce::String(what) + " \"" + f.getFullPathName() + "\" does not exist";
-        if (!isRegularFile(f))
-            return juce::String(what) + " \"" + f.getFullPathName() + "\" is not a regular file";
-        return {};
-    };
-    if (const auto problem = checkReadable("input", in); problem.isNotEmpty())
-        return fail(problem);
-    if (options.preset.has_value())
-        if (const auto problem = checkReadable("preset", *options.preset); problem.isNotEmpty())
+        outFormat = outputFormatFor(options.output);
+        if (outFormat == nullptr)
+            return refuseCommand("output must end in .wav or .flac");
+        if (options.format == SampleFormat::float32 && !options.output.hasFileExtension("wav"))
+            return refuseCommand("32-bit float output needs a .wav file");
+        if (sameFile(options.input, options.output))
+            return refuseCommand("output must not be the input file");
+        return true;
+    }
+
+    bool checkFiles()
+    {
+        auto checkReadable = [](const char* what, const juce::File& f) -> juce::String
+        {
+            if (!f.exists())
+                return juce::String(what) + " \"" + f.getFullPathName() + "\" does not exist";
+            if (!isRegularFile(f))
+                return juce::String(what) + " \"" + f.getFullPathName() + "\" is not a regular file";
+            return {};
+        };
+        if (const auto problem = checkReadable("input", options.input); problem.isNotEmpty())
             return fail(problem);
-    if (options.output.isDirectory())
-        return fail("output \"" + options.output.getFullPathName() + "\" is a folder");
-    if (options.output.exists() && !isRegularFile(options.output))
-        return fail("output \"" + options.output.getFullPathName() + "\" is not a regular file");
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(in));
-    if (reader == nullptr)
-        return fail("cannot read \"" + in.getFullPathName() +
-                    "\": unreadable or not a WAV, AIFF or FLAC file");
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        return fail("input has " + juce::String(reader->numChannels) +
-                    " channels; only mono and stereo are supported");
-    if (reader->lengthInSamples <= 0 || reader->sampleRate <= 0)
-        return fail("input \"" + in.getFullPathName() + "\" holds no audio");
-    // The reader would fill whatever the header promises beyond the end of the file with silence.
-    if (!holdsFrames(in, reader->getFormatName(), reader->lengthInSamples))
-        return fail("input \"" + in.getFullPathName() +
-                    "\" is cut short: it holds less audio than its header says");
-
-    // The framework's list of "possible" rates is only the common ones; the WAV header holds any whole
-    // rate, and FLAC's streamable form up to 655350 Hz (above 65535 Hz in steps of 10). The processor
-    // runs at the input's exact rate; a fractional AIFF rate is rounded in the output's header.
-    const int channels = (int)reader->numChannels;
-    const double rate = reader->sampleRate;
-    const double headerRate = std::round(rate);
-    // Whole hertz in a signed 32-bit field, and in WAV the bytes per second as well.
-    const double bytesPerSecond = headerRate * channels * bitsFor(options.format) / 8;
-    const double largest = (double)std::numeric_limits<juce::int32>::max();
-    if (!(headerRate >= 1.0 && headerRate <= largest)) // also false for NaN
-        return fail("input \"" + in.getFullPathName() + "\" has a sample rate of " + juce::String(rate) +
-                    " Hz, which no output file can hold");
-    if (options.output.hasFileExtension("flac") && !FLAC__format_sample_rate_is_subset((unsigned)headerRate))
-        return refuseCommand(
-            "FLAC cannot hold the input's sample rate of " + juce::String((int)headerRate) +
-            " Hz (at most 655350 Hz, and above 65535 Hz only multiples of 10); write a .wav");
-    if (options.output.hasFileExtension("wav") && bytesPerSecond > largest)
-        return fail("a WAV file cannot hold " + juce::String((int)headerRate) + " Hz at " +
-                    juce::String(bitsFor(options.format)) + " bits");
-    const int block = options.blockSize;
-
-    TessaroAudioProcessor processor;
-    if (options.preset.has_value())
-    {
-        if (!processor.presetManager->loadPreset(*options.preset))
-            return fail("\"" + options.preset->getFullPathName() + "\" is not a preset file");
-    }
-    for (const auto& [id, text] : options.settings)
-    {
-        const auto* row = findSpec(id);
-        juce::String error;
-        const auto value = row != nullptr ? parseValue(*row, text, error) : std::nullopt;
-        if (!value.has_value())
-            return refuseCommand(row == nullptr ? "unknown parameter id \"" + id + "\"" : error);
-        // The TYPEs are one choice: with two on, the processor would follow its own order of precedence
-        // and the one asked for might not sound. Turning one on selects it alone, as a click does.
-        if (isTypeSwitch(id) && *value >= 0.5f)
-            for (const auto* other : {"TypeA power", "TypeB power", "TypeC power", "TypeD power"})
-                setPlainValue(*processor.parameters, other, 0.0f);
-        setPlainValue(*processor.parameters, id, *value);
+        if (options.preset.has_value())
+            if (const auto problem = checkReadable("preset", *options.preset); problem.isNotEmpty())
+                return fail(problem);
+        if (options.output.isDirectory())
+            return fail("output \"" + options.output.getFullPathName() + "\" is a folder");
+        if (options.output.exists() && !isRegularFile(options.output))
+            return fail("output \"" + options.output.getFullPathName() + "\" is not a regular file");
+        return true;
     }
 
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add(set);
-    layout.outputBuses.add(set);
-    processor.setBusesLayout(layout);
-    processor.setRateAndBufferSizeDetails(rate, block);
-    processor.prepareToPlay(rate, block);
-    processor.setNonRealtime(true);
-    const int latency = processor.getLatencySamples();
-    const int skip = options.trimLatency ? latency : 0;
+    // The input's audio, and whether the output file can hold it.
+    bool openInput()
+    {
+        const auto& in = options.input;
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        reader.reset(formats.createReaderFor(in));
+        if (reader == nullptr)
+            return fail("cannot read \"" + in.getFullPathName() +
+                        "\": unreadable or not a WAV, AIFF or FLAC file");
+        if (reader->numChannels < 1 || reader->numChannels > 2)
+            return fail("input has " + juce::String(reader->numChannels) +
+                        " channels; only mono and stereo are supported");
+        if (reader->lengthInSamples <= 0 || reader->sampleRate <= 0)
+            return fail("input \"" + in.getFullPathName() + "\" holds no audio");
+        // The reader would fill whatever the header promises beyond the end of the file with silence.
+        if (!holdsFrames(in, reader->getFormatName(), reader->lengthInSamples))
+            return fail("input \"" + in.getFullPathName() +
+                        "\" is cut short: it holds less audio than its header says");
+
+        // The framework's list of "possible" rates is only the common ones; the WAV header holds any whole
+        // rate, and FLAC's streamable form up to 655350 Hz (above 65535 Hz in steps of 10). The processor
+        // runs at the input's exact rate; a fractional AIFF rate is rounded in the output's header.
+        channels = (int)reader->numChannels;
+        rate = reader->sampleRate;
+        headerRate = std::round(rate);
+        // Whole hertz in a signed 32-bit field, and in WAV the bytes per second as well.
+        const double bytesPerSecond = headerRate * channels * bitsFor(options.format) / 8;
+        const double largest = (double)std::numeric_limits<juce::int32>::max();
+        if (!(headerRate >= 1.0 && headerRate <= largest)) // also false for NaN
+            return fail("input \"" + in.getFullPathName() + "\" has a sample rate of " + juce::String(rate) +
+                        " Hz, which no output file can hold");
+        if (options.output.hasFileExtension("flac") &&
+            !FLAC__format_sample_rate_is_subset((unsigned)headerRate))
+            return refuseCommand(
+                "FLAC cannot hold the input's sample rate of " + juce::String((int)headerRate) +
+                " Hz (at most 655350 Hz, and above 65535 Hz only multiples of 10); write a .wav");
+        if (options.output.hasFileExtension("wav") && bytesPerSecond > largest)
+            return fail("a WAV file cannot hold " + juce::String((int)headerRate) + " Hz at " +
+                        juce::String(bitsFor(options.format)) + " bits");
+        return true;
+    }
+
+    // The processor with the preset and the settings, prepared at the input's rate and layout.
+    bool setUp()
+    {
+        processor = std::make_unique<TessaroAudioProcessor>();
+        if (options.preset.has_value())
+        {
+            if (!processor->presetManager->loadPreset(*options.preset))
+                return fail("\"" + options.preset->getFullPathName() + "\" is not a preset file");
+        }
+        for (const auto& [id, text] : options.settings)
+        {
+            const auto* row = findSpec(id);
+            juce::String error;
+            const auto value = row != nullptr ? parseValue(*row, text, error) : std::nullopt;
+            if (!value.has_value())
+                return refuseCommand(row == nullptr ? "unknown parameter id \"" + id + "\"" : error);
+            // The TYPEs are one choice: with two on, the processor would follow its own order of
+            // precedence and the one asked for might not sound. Turning one on selects it alone, as a
+            // click does.
+            if (isTypeSwitch(id) && *value >= 0.5f)
+                for (const auto* other : {"TypeA power", "TypeB power", "TypeC power", "TypeD power"})
+                    setPlainValue(*processor->parameters, other, 0.0f);
+            setPlainValue(*processor->parameters, id, *value);
+        }
+
+        const int block = options.blockSize;
+        const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add(set);
+        layout.outputBuses.add(set);
+        processor->setBusesLayout(layout);
+        processor->setRateAndBufferSizeDetails(rate, block);
+        processor->prepareToPlay(rate, block);
+        processor->setNonRealtime(true);
+        latency = processor->getLatencySamples();
+        skip = options.trimLatency ? latency : 0;
+        return true;
+    }
 
     // The output is written next to its final place and moved there only when complete.
-    auto outputFolder = options.output.getParentDirectory();
-    if (!outputFolder.isDirectory())
-        return fail("cannot write \"" + options.output.getFullPathName() + "\": folder does not exist");
-    removeStaleTemporaryFiles(options.output);
-    juce::TemporaryFile temp(options.output, temporaryOutputFor(options.output));
-    if (observer.temporaryFileChosen)
-        observer.temporaryFileChosen(temp.getFile());
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    bool openOutput()
     {
-        auto stream = std::make_unique<juce::FileOutputStream>(temp.getFile());
+        auto outputFolder = options.output.getParentDirectory();
+        if (!outputFolder.isDirectory())
+            return fail("cannot write \"" + options.output.getFullPathName() + "\": folder does not exist");
+        removeStaleTemporaryFiles(options.output);
+        temp = std::make_unique<juce::TemporaryFile>(options.output, temporaryOutputFor(options.output));
+        if (observer.temporaryFileChosen)
+            observer.temporaryFileChosen(temp->getFile());
+        auto stream = std::make_unique<juce::FileOutputStream>(temp->getFile());
         if (!stream->openedOk())
             return fail("cannot write \"" + options.output.getFullPathName() +
                         "\": " + stream->getStatus().getErrorMessage());
@@ -494,84 +566,131 @@ Result run(const Options& options, const Observer& observer)
         if (writer == nullptr)
             return fail("cannot write \"" + options.output.getFullPathName() + "\" in that format");
         stream.release(); // the writer owns it now
+        return true;
     }
 
-    juce::AudioBuffer<float> buffer(channels, block);
-    juce::MidiBuffer midi;
-
-    for (int done = 0, preRoll = (int)(preRollSeconds * rate); done < preRoll; done += block)
+    bool renderAudio()
     {
-        buffer.setSize(channels, juce::jmin(block, preRoll - done), false, false, true);
-        buffer.clear();
-        processor.processBlock(buffer, midi);
-    }
+        const int block = options.blockSize;
+        juce::AudioBuffer<float> buffer(channels, block);
+        juce::MidiBuffer midi;
 
-    const auto totalIn = reader->lengthInSamples;
-    const auto totalOut = totalIn + skip; // the tail that flushes the oversampling delay
-    LevelMeter inLevel, outLevel;
-    const auto started = juce::Time::getMillisecondCounterHiRes();
-    juce::int64 written = 0;
-
-    for (juce::int64 pos = 0; pos < totalOut; pos += block)
-    {
-        const int n = (int)std::min<juce::int64>(block, totalOut - pos);
-        buffer.setSize(channels, n, false, false, true);
-        buffer.clear();
-        const int fromFile = (int)juce::jlimit<juce::int64>(0, n, totalIn - pos);
-        if (fromFile > 0)
+        for (int done = 0, preRoll = (int)(preRollSeconds * rate); done < preRoll; done += block)
         {
-            if (!reader->read(&buffer, 0, fromFile, pos, true, channels > 1))
-                return fail("reading \"" + in.getFullPathName() + "\" failed part-way");
-            inLevel.add(buffer, 0, fromFile);
+            buffer.setSize(channels, juce::jmin(block, preRoll - done), false, false, true);
+            buffer.clear();
+            processor->processBlock(buffer, midi);
         }
 
-        processor.processBlock(buffer, midi);
+        const auto totalIn = reader->lengthInSamples;
+        const auto totalOut = totalIn + skip; // the tail that flushes the oversampling delay
+        started = juce::Time::getMillisecondCounterHiRes();
 
-        // Drop the first `skip` frames of the output; keep exactly as many frames as the input has.
-        const juce::int64 outStart = std::max<juce::int64>(pos, skip);
-        const juce::int64 outEnd = std::min<juce::int64>(pos + n, skip + totalIn);
-        if (outEnd > outStart)
+        for (juce::int64 pos = 0; pos < totalOut; pos += block)
         {
-            const int offset = (int)(outStart - pos), count = (int)(outEnd - outStart);
-            outLevel.add(buffer, offset, count);
-            if (!writer->writeFromAudioSampleBuffer(buffer, offset, count))
-                return fail("writing \"" + options.output.getFullPathName() + "\" failed");
-            written += count;
+            const int n = (int)std::min<juce::int64>(block, totalOut - pos);
+            buffer.setSize(channels, n, false, false, true);
+            buffer.clear();
+            const int fromFile = (int)juce::jlimit<juce::int64>(0, n, totalIn - pos);
+            if (fromFile > 0)
+            {
+                if (!reader->read(&buffer, 0, fromFile, pos, true, channels > 1))
+                    return fail("reading \"" + options.input.getFullPathName() + "\" failed part-way");
+                inLevel.add(buffer, 0, fromFile);
+            }
+
+            processor->processBlock(buffer, midi);
+
+            // Drop the first `skip` frames of the output; keep exactly as many frames as the input has.
+            const juce::int64 outStart = std::max<juce::int64>(pos, skip);
+            const juce::int64 outEnd = std::min<juce::int64>(pos + n, skip + totalIn);
+            if (outEnd > outStart)
+            {
+                const int offset = (int)(outStart - pos), count = (int)(outEnd - outStart);
+                outLevel.add(buffer, offset, count);
+                if (!writer->writeFromAudioSampleBuffer(buffer, offset, count))
+                    return fail("writing \"" + options.output.getFullPathName() + "\" failed");
+                written += count;
+            }
+            if (observer.progress)
+                observer.progress((double)(pos + n) / (double)totalOut);
         }
-        if (observer.progress)
-            observer.progress((double)(pos + n) / (double)totalOut);
+        return true;
     }
 
-    writer.reset(); // flushes and closes the file
-
-    // The last buffered write is not checked by the stream, so read the result back before it replaces
+    // The last buffered write is not checked by the stream, so the result is read back before it replaces
     // anything: it must hold every frame. The header alone is not enough: it is written last, at the
     // start of the file, so it fits even when the disk filled up before the end of the audio.
+    bool verifyAndPlace()
     {
-        auto stream = temp.getFile().createInputStream();
-        std::unique_ptr<juce::AudioFormatReader> check(
-            stream != nullptr ? outFormat->createReaderFor(stream.release(), true) : nullptr);
-        if (check == nullptr || check->lengthInSamples != written ||
-            !holdsFrames(temp.getFile(), outFormat->getFormatName(), written))
-            return fail("writing \"" + options.output.getFullPathName() + "\" failed (disk full?)");
+        writer.reset(); // flushes and closes the file
+        {
+            auto stream = temp->getFile().createInputStream();
+            std::unique_ptr<juce::AudioFormatReader> check(
+                stream != nullptr ? outFormat->createReaderFor(stream.release(), true) : nullptr);
+            if (check == nullptr || check->lengthInSamples != written ||
+                !holdsFrames(temp->getFile(), outFormat->getFormatName(), written))
+                return fail("writing \"" + options.output.getFullPathName() + "\" failed (disk full?)");
+        }
+        if (!temp->overwriteTargetFileWithTemporary())
+            return fail("cannot move the finished file to \"" + options.output.getFullPathName() + "\"");
+        return true;
     }
-    if (!temp.overwriteTargetFileWithTemporary())
-        return fail("cannot move the finished file to \"" + options.output.getFullPathName() + "\"");
 
-    auto& s = result.summary;
-    s.frames = written;
-    s.sampleRate = rate;
-    s.channels = channels;
-    s.processingSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
-    s.inputPeakDb = inLevel.peakDb();
-    s.inputRmsDb = inLevel.rmsDb();
-    s.outputPeakDb = outLevel.peakDb();
-    s.outputRmsDb = outLevel.rmsDb();
-    s.finalGainReductionDb = processor.compressor.getGainReductionDb();
-    s.latency = latency;
-    s.latencyTrimmed = options.trimLatency;
-    result.ok = true;
-    return result;
+    void summarise()
+    {
+        auto& s = result.summary;
+        s.frames = written;
+        s.sampleRate = rate;
+        s.channels = channels;
+        s.processingSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
+        s.inputPeakDb = inLevel.peakDb();
+        s.inputRmsDb = inLevel.rmsDb();
+        s.outputPeakDb = outLevel.peakDb();
+        s.outputRmsDb = outLevel.rmsDb();
+        s.finalGainReductionDb = processor->compressor.getGainReductionDb();
+        s.latency = latency;
+        s.latencyTrimmed = options.trimLatency;
+        result.ok = true;
+    }
+
+    const Options& options;
+    const Observer& observer;
+    Result result;
+
+    std::unique_ptr<juce::AudioFormat> outFormat;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    int channels = 0;
+    double rate = 0, headerRate = 0;
+
+    std::unique_ptr<TessaroAudioProcessor> processor;
+    int latency = 0, skip = 0;
+
+    // The writer goes before the temporary file it writes into, which deletes the file unless moved.
+    std::unique_ptr<juce::TemporaryFile> temp;
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+
+    LevelMeter inLevel, outLevel;
+    double started = 0;
+    juce::int64 written = 0;
+};
+} // namespace
+
+Result run(const Options& options, const Observer& observer)
+{
+    return RenderJob(options, observer).run();
+}
+
+juce::String presetProblem(const juce::File& preset)
+{
+    if (!preset.exists())
+        return "preset \"" + preset.getFullPathName() + "\" does not exist";
+    if (!isRegularFile(preset))
+        return "preset \"" + preset.getFullPathName() + "\" is not a regular file";
+    TessaroAudioProcessor processor;
+    if (!processor.presetManager->loadPreset(preset))
+        return "\"" + preset.getFullPathName() + "\" is not a preset file";
+    return {};
 }
 
 juce::String formatSummary(const Options& options, const Summary& s)

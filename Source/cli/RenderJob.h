@@ -34,8 +34,17 @@ struct ParsedCommandLine
     bool helpRequested = false;
     bool presetRootRequested = false; // --print-preset-root
     juce::String error;
-    Options options;
+    Options options; // input and output unset in the batch form
+
+    // The batch form: --out-dir DIR [--jobs N] IN...
+    std::optional<juce::File> outputFolder;
+    juce::Array<juce::File> inputs;
+    juce::StringArray inputNames; // as typed
+    int jobs = 0; // the number of cores when not given
 };
+
+// The most renders --jobs runs at once.
+constexpr int maxJobs = 256;
 
 ParsedCommandLine parseCommandLine(const juce::StringArray& args);
 juce::String usage();
@@ -82,6 +91,9 @@ juce::File temporaryOutputFor(const juce::File& output);
 int removeStaleTemporaryFiles(const juce::File& output);
 
 juce::String formatSummary(const Options& options, const Summary& summary);
+
+// Why the preset file cannot be used ("" when it can): missing, not a regular file, or not a preset.
+juce::String presetProblem(const juce::File& preset);
 
 // Pre-roll of silence before the first sample so the parameter ramps have settled, as they have in
 // a host that has been playing.
