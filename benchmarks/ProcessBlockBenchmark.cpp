@@ -20,11 +20,13 @@
 namespace
 {
 constexpr double sampleRate = 48000.0;
-// The processed programme's level against the input, for the check before timing: Type IV with SMASH 15
-// (its ceiling of 0.25 and the compressor's make-up) sits 8.2 to 8.3 dB below the input at every factor, as
-// measured when the check was written.
-constexpr double heavyOutputLevelDb = -8.3;
+// The processed programme's level against the input over one block, for the check after timing: Type IV
+// with SMASH 15 (its ceiling of 0.25 and the compressor's make-up) sits 8.0 to 8.7 dB below the input at
+// every factor, depending on the block, as measured when the check was written.
+constexpr double heavyOutputLevelDb = -8.35;
 constexpr double outputLevelToleranceDb = 0.5;
+// 0.34 s of audio: the 20 ms ramps and the compressor have settled by then.
+constexpr int64_t minimumSamplesForTheLevelCheck = 16384;
 bool outputCheckFailed = false;
 
 void runProcessBlock(benchmark::State& state, bool heavy, int blockSize)
@@ -53,43 +55,40 @@ void runProcessBlock(benchmark::State& state, bool heavy, int blockSize)
 
     juce::MidiBuffer midi;
 
-    // The output level, checked once before timing: a regression that skipped part of the chain would
-    // otherwise read as a speed-up. Default settings end 1 dB below the input (the compressor's input trim).
-    {
-        double inputEnergy = 0.0, outputEnergy = 0.0;
-        for (int b = 0; b < 64; ++b)
-        {
-            const int at = (b * blockSize) % source.getNumSamples();
-            for (int ch = 0; ch < 2; ++ch)
-                buffer.copyFrom(ch, 0, source, ch, at, blockSize);
-            const bool measured = b >= 32; // after the ramps and the compressor have settled
-            for (int ch = 0; measured && ch < 2; ++ch)
-                inputEnergy += std::pow(buffer.getRMSLevel(ch, 0, blockSize), 2.0);
-            processor.processBlock(buffer, midi);
-            for (int ch = 0; measured && ch < 2; ++ch)
-                outputEnergy += std::pow(buffer.getRMSLevel(ch, 0, blockSize), 2.0);
-        }
-        const double levelDb = 10.0 * std::log10(outputEnergy / inputEnergy);
-        const double expectedDb = heavy ? heavyOutputLevelDb : -1.0;
-        state.counters["output_dB"] = levelDb;
-        if (!(std::abs(levelDb - expectedDb) <= outputLevelToleranceDb))
-        {
-            outputCheckFailed = true;
-            state.SkipWithError(("output level " + std::to_string(levelDb) + " dB, expected " +
-                                 std::to_string(expectedDb) + " dB")
-                                    .c_str());
-            return;
-        }
-    }
-
-    int offset = 0;
+    int offset = 0, lastOffset = 0;
     for (auto _ : state)
     {
         for (int ch = 0; ch < 2; ++ch)
             buffer.copyFrom(ch, 0, source, ch, offset, blockSize);
+        lastOffset = offset;
         offset = (offset + blockSize) % source.getNumSamples();
         processor.processBlock(buffer, midi);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
+    }
+
+    // The last block's output level, checked once the timing is over (and without another processBlock call,
+    // which the instruction counts would include): a regression that skipped part of the chain would
+    // otherwise read as a speed-up. Default settings end 1 dB below the input (the compressor's input trim).
+    // The library's own short probe runs (and a --blocks count too small to settle) are not checked, and
+    // then show no output_dB.
+    if ((int64_t)state.iterations() * blockSize < minimumSamplesForTheLevelCheck)
+        return;
+    double inputEnergy = 0.0, outputEnergy = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        inputEnergy += std::pow(source.getRMSLevel(ch, lastOffset, blockSize), 2.0);
+        outputEnergy += std::pow(buffer.getRMSLevel(ch, 0, blockSize), 2.0);
+    }
+    const double levelDb = 10.0 * std::log10(outputEnergy / inputEnergy);
+    const double expectedDb = heavy ? heavyOutputLevelDb : -1.0;
+    state.counters["output_dB"] = levelDb;
+    if (!(std::abs(levelDb - expectedDb) <= outputLevelToleranceDb))
+    {
+        outputCheckFailed = true;
+        state.SkipWithError(("output level " + std::to_string(levelDb) + " dB, expected " +
+                             std::to_string(expectedDb) + " dB")
+                                .c_str());
+        return;
     }
 
     const double samples = (double)state.iterations() * blockSize;
