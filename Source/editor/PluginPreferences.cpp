@@ -43,6 +43,17 @@ double PluginPreferences::getSizeRatio()
     return juce::jlimit(minSizeRatio, maxSizeRatio, stored);
 }
 
+double PluginPreferences::sizeRatioForWidth(int width) noexcept
+{
+    return (double)width / designWidth;
+}
+
+PluginPreferences::WindowSize PluginPreferences::windowSizeFor(double ratio, double aspect) noexcept
+{
+    const int width = juce::roundToInt(designWidth * ratio);
+    return {width, juce::roundToInt(width / aspect)};
+}
+
 void PluginPreferences::setSizeRatio(double ratio)
 {
     settings().setValue("sizeRatio", ratio);

@@ -11,6 +11,7 @@ class PluginPreferences
 {
 public:
     static constexpr double defaultSizeRatio = 0.75, minSizeRatio = 0.5, maxSizeRatio = 1.5;
+    static constexpr int designWidth = 1100;
 
     static juce::PropertiesFile::Options makeOptions(bool commonToAllUsers);
 
@@ -24,6 +25,14 @@ public:
 
     // Window width over the design's 1100, within the window's limits.
     double getSizeRatio();
+    // What a window of this width stores, and the size a stored ratio opens at: width and height as
+    // the resize corner keeps them for that aspect. Together they bring back exactly the stored width.
+    static double sizeRatioForWidth(int width) noexcept;
+    struct WindowSize
+    {
+        int width, height;
+    };
+    static WindowSize windowSizeFor(double ratio, double aspect) noexcept;
     void setSizeRatio(double ratio);
     bool getTooltipsEnabled();
     void setTooltipsEnabled(bool enabled);

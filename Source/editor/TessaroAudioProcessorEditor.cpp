@@ -560,8 +560,8 @@ void TessaroAudioProcessorEditor::setUpWindowSize()
     mayStoreSizeRatio = true;
     // The ratio is the width over the design's, stored at full precision: rounding brings back exactly
     // the width the window closed at, and the height follows from it as the resize corner sets it.
-    const int width = juce::roundToInt(designWidth * ratio);
-    setSize(width, juce::roundToInt(width / getConstrainer()->getFixedAspectRatio()));
+    const auto size = PluginPreferences::windowSizeFor(ratio, getConstrainer()->getFixedAspectRatio());
+    setSize(size.width, size.height);
 }
 
 void TessaroAudioProcessorEditor::setUpStatusLine()
@@ -660,7 +660,7 @@ void TessaroAudioProcessorEditor::resized()
 {
     const float r = scale();
     if (mayStoreSizeRatio)
-        settings->get().setSizeRatio((double)getWidth() / (double)designWidth);
+        settings->get().setSizeRatio(PluginPreferences::sizeRatioForWidth(getWidth()));
 
     const auto transform = juce::AffineTransform::scale(r);
     auto place = [&transform](juce::Component& c, juce::Rectangle<int> bounds)

@@ -374,7 +374,17 @@ TEST_F(EditorWindow, ReopensAtExactlyTheSizeItClosedAtAndClampsAStoredRatio)
     auto holder = open();
     const double aspect = holder->getConstrainer()->getFixedAspectRatio();
 
+    // Every allowed width, through the ratio as the settings file writes and reads it.
     for (int width = 550; width <= 1650; ++width)
+    {
+        const auto stored = juce::var(PluginPreferences::sizeRatioForWidth(width)).toString().getDoubleValue();
+        const auto size = PluginPreferences::windowSizeFor(stored, aspect);
+        ASSERT_EQ(size.width, width);
+        ASSERT_EQ(size.height, juce::roundToInt(width / aspect));
+    }
+
+    // Real windows at a spread of widths, odd ones among them.
+    for (const int width : {550, 551, 553, 699, 700, 701, 777, 825, 826, 999, 1001, 1100, 1237, 1333, 1571, 1649, 1650})
     {
         const int height = juce::roundToInt(width / aspect); // what the resize corner gives that width
         {
