@@ -2,6 +2,7 @@
 // them against the processor run directly in this process.
 
 #include "../../tools/MessagePump.h"
+#include "PluginLoading.h"
 #include "engine/TessaroAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -12,16 +13,8 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int blockSize = 256;
 
-enum class Format
-{
-    vst3,
-    lv2
-};
-
-std::string formatName(Format f)
-{
-    return f == Format::vst3 ? "VST3" : "LV2";
-}
+using varnock::hosting::Format;
+using varnock::hosting::formatName;
 
 void pumpMessages(int ms = 50)
 {
@@ -30,30 +23,7 @@ void pumpMessages(int ms = 50)
 
 std::unique_ptr<juce::AudioPluginInstance> loadPlugin(Format format)
 {
-    juce::AudioPluginFormatManager manager;
-    manager.addDefaultFormats();
-    juce::OwnedArray<juce::PluginDescription> types;
-    juce::String error;
-
-    for (auto* f : manager.getFormats())
-    {
-        if (format == Format::vst3 && f->getName() == "VST3")
-            f->findAllTypesForFile(types, VARNOCK_VST3_PATH);
-        if (format == Format::lv2 && f->getName() == "LV2")
-        {
-            // The LV2 host finds plug-ins by URI once it has been told where the bundle is.
-            f->searchPathsForPlugins(
-                juce::FileSearchPath(juce::File(VARNOCK_LV2_PATH).getParentDirectory().getFullPathName()),
-                true, false);
-            f->findAllTypesForFile(types, VARNOCK_LV2_URI);
-        }
-    }
-    if (types.isEmpty())
-        return nullptr;
-
-    auto instance = manager.createPluginInstance(*types[0], rate, blockSize, error);
-    EXPECT_TRUE(error.isEmpty()) << error;
-    return instance;
+    return varnock::hosting::loadPlugin(format, rate, blockSize);
 }
 
 // The hosted parameter that stands for one of ours. VST3 keeps our order; LV2 hosts list controls by

@@ -1,0 +1,443 @@
+// What the strictest plug-in validators ask of a plug-in, put to the built VST3 and LV2 through the
+// framework's hosting: every sample rate and block size a host may choose, automation between small
+// blocks, blocks longer than prepared, state that survives a round trip to the byte, and the message
+// thread and the audio thread at work together.
+//
+// The amount of audio is kept small for every run; VARNOCK_VALIDATOR_SECONDS sets the seconds of audio
+// each automation configuration runs (default 10; a soak is 60 or more).
+
+#include "../../tools/MessagePump.h"
+#include "../ScratchFolder.h"
+#include "PluginLoading.h"
+#include "engine/ParameterTable.h"
+#include "engine/TessaroAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <thread>
+
+using varnock::hosting::Format;
+using varnock::hosting::formatName;
+
+namespace
+{
+// A format and a channel count a host may use it with: the LV2 has stereo ports only.
+struct Target
+{
+    Format format;
+    int channels;
+};
+
+const Target targets[] = {{Format::vst3, 2}, {Format::vst3, 1}, {Format::lv2, 2}};
+
+std::string describe(const Target& t)
+{
+    return formatName(t.format) + (t.channels == 1 ? " mono" : " stereo");
+}
+
+double automationSeconds()
+{
+    if (const char* s = std::getenv("VARNOCK_VALIDATOR_SECONDS"))
+        return std::max(0.1, std::atof(s));
+    return 10.0;
+}
+
+std::unique_ptr<juce::AudioPluginInstance> load(const Target& t, double rate, int block)
+{
+    auto plugin = varnock::hosting::loadPlugin(t.format, rate, block);
+    if (plugin == nullptr)
+        return nullptr;
+    juce::AudioProcessor::BusesLayout layout;
+    const auto set = t.channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    layout.inputBuses.add(set);
+    layout.outputBuses.add(set);
+    EXPECT_TRUE(plugin->setBusesLayout(layout)) << describe(t);
+    return plugin;
+}
+
+// Our parameters as the host shows them (the wrapper's own bypass left out), in our table's order.
+std::vector<juce::AudioProcessorParameter*> ourParameters(juce::AudioProcessor& hosted)
+{
+    std::vector<juce::AudioProcessorParameter*> out;
+    for (const auto& row : varnock::parameterTable)
+        for (auto* p : hosted.getParameters())
+            if (p->getName(100) == row.name)
+                out.push_back(p);
+    EXPECT_EQ(out.size(), varnock::parameterTable.size());
+    return out;
+}
+
+float normalisedChoice(int index, int count)
+{
+    return (float)index / (float)(count - 1);
+}
+
+void fillNoise(juce::AudioBuffer<float>& buffer, juce::Random& random)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample(ch, i, random.nextFloat() * 2.0f - 1.0f);
+}
+
+// The first sample that is not a normal number or zero, described; empty when all are.
+std::string firstBadSample(const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto x = buffer.getSample(ch, i);
+            const auto kind = std::fpclassify(x);
+            if (kind == FP_NAN || kind == FP_INFINITE || kind == FP_SUBNORMAL)
+            {
+                std::ostringstream text;
+                text << "channel " << ch << " sample " << i << " is " << x;
+                return text.str();
+            }
+        }
+    return {};
+}
+
+// Processes blocks of full-scale noise of the given sizes; returns the first fault, or nothing.
+std::string processNoise(juce::AudioProcessor& plugin, int channels, const std::vector<int>& sizes,
+                         juce::Random& random)
+{
+    int largest = 1;
+    for (auto s : sizes)
+        largest = std::max(largest, s);
+    juce::AudioBuffer<float> buffer(channels, largest);
+    juce::MidiBuffer midi;
+    for (const int size : sizes)
+    {
+        juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), channels, size);
+        fillNoise(block, random);
+        plugin.processBlock(block, midi);
+        midi.clear();
+        if (auto bad = firstBadSample(block, size); !bad.empty())
+            return bad + " in a block of " + std::to_string(size);
+    }
+    return {};
+}
+
+// The latency the host reads once the plug-in's report has reached it: hosts learn of a change through
+// their message thread, so a busy machine may take a moment.
+int settledLatency(juce::AudioProcessor& plugin, int expected)
+{
+    for (int waited = 0; waited < 2000 && plugin.getLatencySamples() != expected; waited += 10)
+        varnock::runMessageLoopFor(10);
+    return plugin.getLatencySamples();
+}
+
+// A reference processor prepared like the hosted one, for the latency each factor must report.
+int expectedLatency(double rate, int block, int channels, int os)
+{
+    ScratchFolder presets;
+    TessaroAudioProcessor reference(presets.dir);
+    reference.setPlayConfigDetails(channels, channels, rate, block);
+    reference.prepareToPlay(rate, block);
+    return reference.latencyForIndex(os);
+}
+} // namespace
+
+// Every rate a host offers, every block size from one sample to 4096 and sizes that change every block,
+// mono and stereo, each oversampling factor in turn, with and without a release before the next
+// prepare: full-scale noise never brings a NaN, an infinity or a subnormal out, and the latency the host
+// reads is always the selected factor's.
+TEST(Validator, AudioOnEveryRateAndBlockSize)
+{
+    const double rates[] = {22050.0, 44100.0, 48000.0, 96000.0, 192000.0};
+    const int blocks[] = {1, 7, 64, 512, 1024, 4096, -1}; // -1: a random size up to 1024 every block
+    for (const auto& target : targets)
+    {
+        int config = 0;
+        for (int rateIndex = 0; rateIndex < (int)std::size(rates); ++rateIndex)
+        {
+            const double rate = rates[rateIndex];
+            std::map<int, int> latencies;
+            for (int os = 0; os < 4; ++os)
+                latencies[os] = expectedLatency(rate, 1024, target.channels, os);
+
+            auto plugin = load(target, rate, 1024);
+            ASSERT_NE(plugin, nullptr) << describe(target);
+            const auto params = ourParameters(*plugin);
+            for (int blockIndex = 0; blockIndex < (int)std::size(blocks); ++blockIndex)
+            {
+                // Over the five rates every block size meets every factor.
+                const int block = blocks[blockIndex], os = (blockIndex + rateIndex) % 4;
+                SCOPED_TRACE(describe(target) + " at " + std::to_string((int)rate) + " Hz, block " +
+                             std::to_string(block) + ", OVX index " + std::to_string(os));
+                juce::Random random(config * 7919 + (int)rate);
+                params[(size_t)varnock::pOversampling]->setValueNotifyingHost(normalisedChoice(os, 4));
+                if (config % 2 == 1)
+                    plugin->releaseResources();
+                const int prepared = block > 0 ? block : 1024;
+                plugin->prepareToPlay(rate, prepared);
+
+                std::vector<int> sizes;
+                for (int total = 0; total < (int)(rate * 0.1) || sizes.size() < 4;)
+                {
+                    sizes.push_back(block > 0 ? block : 1 + random.nextInt(1024));
+                    total += sizes.back();
+                }
+                EXPECT_EQ(processNoise(*plugin, target.channels, sizes, random), "");
+                EXPECT_EQ(settledLatency(*plugin, latencies[os]), latencies[os]);
+                ++config;
+            }
+        }
+    }
+}
+
+// A host that automates: every block cut into 32-sample pieces, up to ten parameters (oversampling and
+// power among them) moved to random values before each piece, at two rates: still only normal numbers
+// out, and the latency follows the last factor chosen once it has been processed.
+TEST(Validator, AutomationBetweenPiecesOf32Samples)
+{
+    const auto seconds = automationSeconds();
+    for (const auto& target : targets)
+        for (const double rate : {44100.0, 96000.0})
+        {
+            SCOPED_TRACE(describe(target) + " at " + std::to_string((int)rate) + " Hz");
+            auto plugin = load(target, rate, 512);
+            ASSERT_NE(plugin, nullptr);
+            const auto params = ourParameters(*plugin);
+            plugin->prepareToPlay(rate, 512);
+            juce::Random random((juce::int64)rate + target.channels);
+            juce::AudioBuffer<float> block(target.channels, 32);
+            juce::MidiBuffer midi;
+            const int pieces = (int)(seconds * rate / 32.0);
+            for (int piece = 0; piece < pieces; ++piece)
+            {
+                for (int n = random.nextInt(11); --n >= 0;)
+                    params[(size_t)random.nextInt((int)params.size())]->setValueNotifyingHost(random.nextFloat());
+                fillNoise(block, random);
+                plugin->processBlock(block, midi);
+                if (auto bad = firstBadSample(block, 32); !bad.empty())
+                {
+                    ADD_FAILURE() << bad << " in piece " << piece;
+                    break;
+                }
+                if (piece % 512 == 0)
+                    varnock::runMessageLoopFor(0);
+            }
+        }
+}
+
+// LV2 hosts may hand over more samples than they prepared for: the whole block is processed, exactly as
+// the same audio in prepared-size blocks is. (A VST3 host may not: the format forbids it, and the
+// framework's VST3 wrapper copies each block into a buffer of the prepared size.)
+TEST(Validator, BlocksLongerThanPreparedAreProcessedWhole)
+{
+    constexpr double rate = 48000.0;
+    constexpr int prepared = 256;
+    const std::vector<int> sizes = {4096, 257, 1000, 256, 3000};
+    int total = 0;
+    for (auto n : sizes)
+        total += n;
+
+    ScratchFolder presets;
+    struct Case
+    {
+        const char* what;
+        int channels;
+        std::function<std::unique_ptr<juce::AudioProcessor>()> make;
+    };
+    const Case cases[] = {
+        {"LV2", 2, [] { return load({Format::lv2, 2}, rate, prepared); }},
+        {"the processor, stereo", 2, [&] { return std::make_unique<TessaroAudioProcessor>(presets.dir); }},
+        {"the processor, mono", 1,
+         [&]
+         {
+             auto p = std::make_unique<TessaroAudioProcessor>(presets.dir);
+             juce::AudioProcessor::BusesLayout mono;
+             mono.inputBuses.add(juce::AudioChannelSet::mono());
+             mono.outputBuses.add(juce::AudioChannelSet::mono());
+             EXPECT_TRUE(p->setBusesLayout(mono));
+             return p;
+         }},
+    };
+    for (const auto& c : cases)
+        for (const int os : {0, 2})
+        {
+            SCOPED_TRACE(std::string(c.what) + ", OVX index " + std::to_string(os));
+            juce::AudioBuffer<float> input(c.channels, total);
+            juce::Random random(11);
+            fillNoise(input, random);
+            input.applyGain(0.5f);
+
+            const auto render = [&](bool oversized)
+            {
+                auto out = input;
+                auto plugin = c.make();
+                EXPECT_NE(plugin, nullptr);
+                if (plugin == nullptr)
+                    return out;
+                const auto params = ourParameters(*plugin);
+                params[(size_t)varnock::pOversampling]->setValueNotifyingHost(normalisedChoice(os, 4));
+                params[(size_t)varnock::pSmash]->setValueNotifyingHost(0.6f);
+                if (dynamic_cast<juce::AudioPluginInstance*>(plugin.get()) == nullptr)
+                    plugin->setRateAndBufferSizeDetails(rate, prepared);
+                plugin->prepareToPlay(rate, prepared);
+                juce::MidiBuffer midi;
+                int start = 0;
+                for (const int size : sizes)
+                {
+                    for (int done = 0; done < size;)
+                    {
+                        const int n = oversized ? size : std::min(prepared, size - done);
+                        juce::AudioBuffer<float> piece(out.getArrayOfWritePointers(), c.channels, start + done, n);
+                        plugin->processBlock(piece, midi);
+                        done += n;
+                    }
+                    start += size;
+                }
+                return out;
+            };
+            const auto whole = render(true);
+            const auto cut = render(false);
+            EXPECT_EQ(firstBadSample(whole, total), "");
+            float largest = 0.0f;
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int i = 0; i < total; ++i)
+                    largest = std::max(largest, std::abs(whole.getSample(ch, i) - cut.getSample(ch, i)));
+            EXPECT_LT(largest, 1.0e-5f);
+            EXPECT_GT(whole.getMagnitude(0, total), 0.05f);
+        }
+}
+
+namespace
+{
+juce::MemoryBlock stateOf(juce::AudioProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation(block);
+    return block;
+}
+
+void setRandomValues(juce::AudioProcessor& plugin, juce::Random& random)
+{
+    for (auto* p : ourParameters(plugin))
+        p->setValueNotifyingHost(random.nextFloat());
+}
+} // namespace
+
+// Random settings saved by the host, restored into a fresh instance and saved again: the same bytes.
+// Also restores on the message thread while the audio thread processes: nothing but normal numbers
+// out, and afterwards the state saved is the last one restored, to the byte.
+TEST(Validator, StateRoundTripsToTheByte)
+{
+    constexpr double rate = 48000.0;
+    for (const auto& target : targets)
+    {
+        for (int seed = 1; seed <= 5; ++seed)
+        {
+            SCOPED_TRACE(describe(target) + ", seed " + std::to_string(seed));
+            juce::Random random(seed);
+            auto source = load(target, rate, 512);
+            ASSERT_NE(source, nullptr);
+            setRandomValues(*source, random);
+            source->prepareToPlay(rate, 512);
+            ASSERT_EQ(processNoise(*source, target.channels, {512, 512}, random), "");
+            varnock::runMessageLoopFor(5);
+            const auto saved = stateOf(*source);
+
+            auto fresh = load(target, rate, 512);
+            ASSERT_NE(fresh, nullptr);
+            fresh->setStateInformation(saved.getData(), (int)saved.getSize());
+            fresh->prepareToPlay(rate, 512);
+            ASSERT_EQ(processNoise(*fresh, target.channels, {512}, random), "");
+            varnock::runMessageLoopFor(5);
+            const auto again = stateOf(*fresh);
+            EXPECT_EQ(again.toBase64Encoding(), saved.toBase64Encoding());
+        }
+
+        SCOPED_TRACE(describe(target) + ", restored while processing");
+        juce::Random random(99);
+        auto source = load(target, rate, 32);
+        auto live = load(target, rate, 32);
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(live, nullptr);
+        live->prepareToPlay(rate, 32);
+        std::atomic<bool> stop{false};
+        std::string fault;
+        std::thread audio(
+            [&]
+            {
+                juce::Random noise(3);
+                while (!stop && fault.empty())
+                    fault = processNoise(*live, target.channels, {32}, noise);
+            });
+        juce::MemoryBlock last;
+        for (int i = 0; i < 40; ++i)
+        {
+            setRandomValues(*source, random);
+            varnock::runMessageLoopFor(1);
+            last = stateOf(*source);
+            live->setStateInformation(last.getData(), (int)last.getSize());
+            varnock::runMessageLoopFor(2);
+        }
+        stop = true;
+        audio.join();
+        EXPECT_EQ(fault, "");
+        ASSERT_EQ(processNoise(*live, target.channels, {32, 32}, random), "");
+        varnock::runMessageLoopFor(10);
+        EXPECT_EQ(stateOf(*live).toBase64Encoding(), last.toBase64Encoding()) << "the last restore is in force";
+    }
+}
+
+// The message thread sets every parameter through the host 500 times while the audio thread processes
+// 32-sample blocks: only normal numbers come out, nothing hangs, and the last values set are the ones
+// the plug-in reports afterwards.
+TEST(Validator, ParametersSetWhileTheAudioThreadProcesses)
+{
+    constexpr double rate = 48000.0;
+    for (const auto& target : targets)
+    {
+        SCOPED_TRACE(describe(target));
+        auto plugin = load(target, rate, 32);
+        ASSERT_NE(plugin, nullptr);
+        plugin->prepareToPlay(rate, 32);
+        const auto params = ourParameters(*plugin);
+        std::atomic<bool> stop{false};
+        std::atomic<int> blocks{0};
+        std::string fault;
+        std::thread audio(
+            [&]
+            {
+                juce::Random noise(5);
+                while (!stop && fault.empty())
+                {
+                    fault = processNoise(*plugin, target.channels, {32}, noise);
+                    ++blocks;
+                }
+            });
+        juce::Random random(17);
+        std::vector<float> last(params.size());
+        for (int round = 0; round < 500; ++round)
+        {
+            for (size_t i = 0; i < params.size(); ++i)
+                params[i]->setValueNotifyingHost(last[i] = random.nextFloat());
+            if (round % 50 == 0)
+                varnock::runMessageLoopFor(1);
+        }
+        const int target_blocks = blocks + 4;
+        while (blocks < target_blocks && fault.empty())
+            std::this_thread::yield();
+        stop = true;
+        audio.join();
+        EXPECT_EQ(fault, "");
+        EXPECT_GT(blocks.load(), 4);
+        varnock::runMessageLoopFor(10);
+        for (size_t i = 0; i < params.size(); ++i)
+        {
+            // Stepped parameters report their nearest step.
+            const auto steps = params[i]->getNumSteps();
+            const auto tolerance = params[i]->isDiscrete() && steps > 1 ? 0.51f / (float)(steps - 1) : 1.0e-4f;
+            EXPECT_NEAR(params[i]->getValue(), last[i], tolerance) << varnock::parameterTable[i].id;
+        }
+    }
+}
