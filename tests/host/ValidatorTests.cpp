@@ -7,6 +7,7 @@
 // each automation configuration runs (default 10; a soak is 60 or more).
 
 #include "../../tools/MessagePump.h"
+#include "../AllocationCounter.h"
 #include "../ScratchFolder.h"
 #include "PluginLoading.h"
 #include "engine/ParameterTable.h"
@@ -17,6 +18,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
+#include <iostream>
+#include <mutex>
+#include <pthread.h>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -440,4 +447,181 @@ TEST(Validator, ParametersSetWhileTheAudioThreadProcesses)
             EXPECT_NEAR(params[i]->getValue(), last[i], tolerance) << varnock::parameterTable[i].id;
         }
     }
+}
+
+// Locks taken by the current thread while a counter is armed: this executable's pthread_mutex_lock
+// stands in front of the C library's, for the framework, the loaded plug-ins and the C++ runtime alike.
+namespace
+{
+thread_local bool countingLocks = false;
+thread_local std::size_t locksTaken = 0;
+thread_local std::size_t pluginLocksTaken = 0;
+
+// Where the loaded plug-in binaries' code lies, so a lock can be told apart as the plug-in's own (its
+// framework wrapper included) or the host's. Filled before counting starts, only read while it runs.
+struct CodeRange
+{
+    std::uintptr_t begin, end;
+};
+std::vector<CodeRange> pluginCode;
+
+void findPluginCode()
+{
+    pluginCode.clear();
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void*)
+        {
+            if (info->dlpi_name == nullptr || std::strstr(info->dlpi_name, "VarnockV3.so") == nullptr)
+                return 0;
+            for (int i = 0; i < info->dlpi_phnum; ++i)
+                if (info->dlpi_phdr[i].p_type == PT_LOAD)
+                {
+                    const auto begin = (std::uintptr_t)(info->dlpi_addr + info->dlpi_phdr[i].p_vaddr);
+                    pluginCode.push_back({begin, begin + info->dlpi_phdr[i].p_memsz});
+                }
+            return 0;
+        },
+        nullptr);
+}
+
+using LockFunction = int (*)(pthread_mutex_t*);
+LockFunction realMutexLock()
+{
+    static const auto real = reinterpret_cast<LockFunction>(dlsym(RTLD_NEXT, "pthread_mutex_lock"));
+    return real;
+}
+[[maybe_unused]] const auto resolvedAtStart = realMutexLock();
+
+struct LockCounter
+{
+    LockCounter()
+    {
+        locksTaken = pluginLocksTaken = 0;
+        countingLocks = true;
+    }
+    ~LockCounter() { countingLocks = false; }
+    std::size_t locks() const { return locksTaken; }
+    // Those taken by code inside a loaded plug-in binary.
+    std::size_t pluginLocks() const { return pluginLocksTaken; }
+};
+} // namespace
+
+extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex)
+{
+    if (countingLocks)
+    {
+        ++locksTaken;
+        const auto caller = (std::uintptr_t)__builtin_return_address(0);
+        for (const auto& range : pluginCode)
+            if (caller >= range.begin && caller < range.end)
+                ++pluginLocksTaken;
+    }
+    return realMutexLock()(mutex);
+}
+
+// The counter itself: a mutex locked while armed counts, here and inside the framework.
+TEST(Validator, TheLockCounterSeesMutexes)
+{
+    juce::CriticalSection section;
+    std::mutex standard;
+    std::size_t counted = 0;
+    {
+        LockCounter counter;
+        section.enter();
+        section.exit();
+        standard.lock();
+        standard.unlock();
+        counted = counter.locks();
+    }
+    EXPECT_EQ(counted, 2u);
+    section.enter();
+    section.exit();
+    EXPECT_EQ(locksTaken, 2u) << "a disarmed counter counts nothing";
+}
+
+// Once prepared, processing allocates nothing and takes no lock: host blocks of the prepared size and
+// smaller, and for the processor the host's bypass and random automation of up to ten parameters between
+// 32-sample pieces, oversampling and power included. Through the formats the hosting side (the
+// framework's VST3 and LV2 hosts) allocates and locks on its own; what counts there is the locks taken by
+// code in the plug-in binary, which must be the wrapper's callback lock alone, taken once a block.
+TEST(Validator, ProcessingAllocatesNothingAndTakesNoLock)
+{
+    constexpr double rate = 48000.0;
+    ScratchFolder presets;
+    struct Case
+    {
+        std::string what;
+        int channels;
+        std::function<std::unique_ptr<juce::AudioProcessor>()> make;
+        bool hosted;
+    };
+    std::vector<Case> cases = {
+        {"the processor", 2, [&] { return std::make_unique<TessaroAudioProcessor>(presets.dir); }, false},
+    };
+    for (const auto& t : targets)
+        cases.push_back({describe(t), t.channels, [t] { return load(t, rate, 512); }, true});
+
+    for (const auto& c : cases)
+        for (const bool automate : {false, true})
+        {
+            // Automation through a host reaches the framework's parameter objects on the audio thread,
+            // and they notify their listeners under a lock of their own.
+            if (automate && c.hosted)
+                continue;
+            SCOPED_TRACE(c.what + (automate ? ", automated" : ""));
+            auto plugin = c.make();
+            ASSERT_NE(plugin, nullptr);
+            findPluginCode();
+            if (c.hosted)
+            {
+                ASSERT_FALSE(pluginCode.empty());
+            }
+            const auto params = ourParameters(*plugin);
+            if (!c.hosted)
+                plugin->setRateAndBufferSizeDetails(rate, 512);
+            plugin->prepareToPlay(rate, 512);
+            juce::Random random(23);
+            juce::AudioBuffer<float> buffer(c.channels, 512);
+            juce::MidiBuffer midi;
+            // Warm up: the first blocks of every factor.
+            for (int os = 0; os < 4; ++os)
+            {
+                params[(size_t)varnock::pOversampling]->setValueNotifyingHost(normalisedChoice(os, 4));
+                for (int i = 0; i < 4; ++i)
+                {
+                    fillNoise(buffer, random);
+                    plugin->processBlock(buffer, midi);
+                }
+                varnock::runMessageLoopFor(5);
+            }
+
+            std::size_t allocations = 0, locks = 0, blocks = 0;
+            for (int piece = 0; piece < 3000; ++piece)
+            {
+                for (int n = automate ? random.nextInt(11) : 0; --n >= 0;)
+                    params[(size_t)random.nextInt((int)params.size())]->setValueNotifyingHost(random.nextFloat());
+                const int size = piece % 3 == 0 ? 512 : 32;
+                juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), c.channels, size);
+                fillNoise(block, random);
+                {
+                    AllocationCounter heap;
+                    LockCounter mutexes;
+                    // A VST3 host bypasses through a parameter, so only the processor is bypassed here.
+                    if (piece % 50 == 7 && !c.hosted)
+                        plugin->processBlockBypassed(block, midi);
+                    else
+                        plugin->processBlock(block, midi);
+                    allocations += heap.allocations();
+                    locks += c.hosted ? mutexes.pluginLocks() : mutexes.locks();
+                }
+                ++blocks;
+                if (piece % 100 == 0)
+                    varnock::runMessageLoopFor(0);
+            }
+            if (!c.hosted)
+            {
+                EXPECT_EQ(allocations, 0u);
+            }
+            EXPECT_EQ(locks, c.hosted ? blocks : 0u);
+        }
 }
