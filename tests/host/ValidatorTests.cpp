@@ -451,6 +451,18 @@ TEST(Validator, ParametersSetWhileTheAudioThreadProcesses)
 
 // Locks taken by the current thread while a counter is armed: this executable's pthread_mutex_lock
 // stands in front of the C library's, for the framework, the loaded plug-ins and the C++ runtime alike.
+// A sanitizer brings its own, which must see every call: there the counting tests skip.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VARNOCK_COUNTS_LOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VARNOCK_COUNTS_LOCKS 0
+#endif
+#endif
+#ifndef VARNOCK_COUNTS_LOCKS
+#define VARNOCK_COUNTS_LOCKS 1
+#endif
+
 namespace
 {
 thread_local bool countingLocks = false;
@@ -506,6 +518,7 @@ struct LockCounter
 };
 } // namespace
 
+#if VARNOCK_COUNTS_LOCKS
 extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex)
 {
     if (countingLocks)
@@ -518,10 +531,13 @@ extern "C" int pthread_mutex_lock(pthread_mutex_t* mutex)
     }
     return realMutexLock()(mutex);
 }
+#endif
 
 // The counter itself: a mutex locked while armed counts, here and inside the framework.
 TEST(Validator, TheLockCounterSeesMutexes)
 {
+    if (!VARNOCK_COUNTS_LOCKS)
+        GTEST_SKIP() << "a sanitizer build counts no locks";
     juce::CriticalSection section;
     std::mutex standard;
     std::size_t counted = 0;
@@ -546,6 +562,8 @@ TEST(Validator, TheLockCounterSeesMutexes)
 // code in the plug-in binary, which must be the wrapper's callback lock alone, taken once a block.
 TEST(Validator, ProcessingAllocatesNothingAndTakesNoLock)
 {
+    if (!VARNOCK_COUNTS_LOCKS)
+        GTEST_SKIP() << "a sanitizer build counts no locks or allocations";
     constexpr double rate = 48000.0;
     ScratchFolder presets;
     struct Case
