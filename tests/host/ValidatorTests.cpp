@@ -6,6 +6,7 @@
 // The amount of audio is kept small for every run; VARNOCK_VALIDATOR_SECONDS sets the seconds of audio
 // each automation configuration runs (default 10; a soak is 60 or more).
 
+#include "../../tools/BareDisplay.h"
 #include "../../tools/MessagePump.h"
 #include "../AllocationCounter.h"
 #include "../ScratchFolder.h"
@@ -642,4 +643,55 @@ TEST(Validator, ProcessingAllocatesNothingAndTakesNoLock)
             }
             EXPECT_EQ(locks, c.hosted ? blocks : 0u);
         }
+}
+
+// The plug-in's window opened and closed 100 times through the host while the audio thread processes
+// 32-sample blocks: no crash or hang, only normal numbers out, and the plug-in still answers afterwards.
+// Needs a display (CTest runs it under a virtual one).
+TEST(ValidatorWindow, OpensAndClosesWhileProcessing)
+{
+    if (!varnock::createWindowManagerAtoms())
+        GTEST_SKIP() << "no display";
+    constexpr double rate = 48000.0;
+    for (const Target target : {Target{Format::vst3, 2}, Target{Format::lv2, 2}})
+    {
+        SCOPED_TRACE(describe(target));
+        auto plugin = load(target, rate, 32);
+        ASSERT_NE(plugin, nullptr);
+        plugin->prepareToPlay(rate, 32);
+        std::atomic<bool> stop{false};
+        std::atomic<int> blocks{0};
+        std::string fault;
+        std::thread audio(
+            [&]
+            {
+                juce::Random noise(8);
+                while (!stop && fault.empty())
+                {
+                    fault = processNoise(*plugin, target.channels, {32}, noise);
+                    ++blocks;
+                }
+            });
+        const auto params = ourParameters(*plugin);
+        juce::Random random(41);
+        for (int round = 0; round < 100 && fault.empty(); ++round)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditor());
+            ASSERT_NE(editor, nullptr) << round;
+            editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+            editor->setVisible(true);
+            params[(size_t)random.nextInt((int)params.size())]->setValueNotifyingHost(random.nextFloat());
+            varnock::runMessageLoopFor(round % 10 == 0 ? 60 : 8);
+            editor.reset();
+            varnock::runMessageLoopFor(2);
+        }
+        const int seen = blocks;
+        for (int waited = 0; blocks < seen + 4 && waited < 2000; ++waited)
+            varnock::runMessageLoopFor(1);
+        stop = true;
+        audio.join();
+        EXPECT_EQ(fault, "");
+        EXPECT_GE(blocks.load(), seen + 4) << "the audio thread stalled";
+        EXPECT_GT(stateOf(*plugin).getSize(), 0u);
+    }
 }
