@@ -51,6 +51,7 @@ std::size_t AllocationCounter::frees() const
     return freeCount;
 }
 
+#if VARNOCK_COUNTS_ALLOCATIONS
 extern "C"
 {
     void* malloc(std::size_t size) noexcept
@@ -102,3 +103,4 @@ extern "C"
         return 0;
     }
 }
+#endif

@@ -37,6 +37,8 @@ template <typename T> T* escape(T* p)
 // nothing once disarmed; otherwise the test below could pass with an allocating processBlock.
 TEST(RealtimeSafety, TheCounterSeesEveryWayToTheHeap)
 {
+    if (!VARNOCK_COUNTS_ALLOCATIONS)
+        GTEST_SKIP() << "a sanitizer build counts no allocations";
     struct Case
     {
         const char* what;
@@ -117,6 +119,8 @@ TEST(RealtimeSafety, TheCounterSeesEveryWayToTheHeap)
 // automation, host bypass or block sizes the host throws at it.
 TEST(RealtimeSafety, ProcessBlockAllocatesNothingOncePrepared)
 {
+    if (!VARNOCK_COUNTS_ALLOCATIONS)
+        GTEST_SKIP() << "a sanitizer build counts no allocations";
     for (int channels : {1, 2})
     {
         ProcessorHarness h(48000.0, 512, channels);

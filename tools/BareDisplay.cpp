@@ -7,10 +7,21 @@ namespace varnock
 // A bare virtual display has no window manager, so atoms every desktop has were never created, and
 // the framework (7.0.5) then sets window properties under atom 0, which the server refuses and the
 // process dies. Creating them first gives real windows the display a host's desktop would. The
-// connection stays open: a server whose last client leaves resets, atoms and all.
+// connection stays open until the process ends: a server whose last client leaves resets, atoms and all.
 bool createWindowManagerAtoms()
 {
-    auto* display = XOpenDisplay(nullptr);
+    static struct HeldConnection
+    {
+        Display* display = nullptr;
+        ~HeldConnection()
+        {
+            if (display != nullptr)
+                XCloseDisplay(display);
+        }
+    } held;
+    if (held.display == nullptr)
+        held.display = XOpenDisplay(nullptr);
+    auto* display = held.display;
     if (display == nullptr)
         return false; // no display: whatever needs one will say so
     const char* names[] = {"WM_PROTOCOLS",
