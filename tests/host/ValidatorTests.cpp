@@ -4,7 +4,7 @@
 // thread and the audio thread at work together.
 //
 // The amount of audio is kept small for every run; VARNOCK_VALIDATOR_SECONDS sets the seconds of audio
-// each automation configuration runs (default 10; a soak is 60 or more).
+// each automation configuration runs (default 60; a soak is 600 or more).
 
 #include "../../tools/BareDisplay.h"
 #include "../../tools/MessagePump.h"
@@ -53,7 +53,7 @@ double automationSeconds()
 {
     if (const char* s = std::getenv("VARNOCK_VALIDATOR_SECONDS"))
         return std::max(0.1, std::atof(s));
-    return 10.0;
+    return 60.0;
 }
 
 std::unique_ptr<juce::AudioPluginInstance> load(const Target& t, double rate, int block)
