@@ -5,6 +5,7 @@
 #include "ProcessorHarness.h"
 
 #include "FailingWrites.h"
+#include "PresetRootFixture.h"
 #include "ScratchFolder.h"
 #include "presets/PresetNavigator.h"
 
@@ -93,27 +94,10 @@ void removeDeepFolder(const std::string& path)
 
 // A processor over a preset root inside a scratch folder, with a few presets that each set OUTPUT to a
 // level of their own, so a load shows which file came.
-class PresetFiles : public ::testing::Test
+class PresetFiles : public PresetRootFixture
 {
 protected:
-    ScratchFolder scratch;
-    juce::File root = scratch.dir.getChildFile("QM Presets").getChildFile("VarnockV3");
-    std::unique_ptr<TessaroAudioProcessor> processor;
-
-    void SetUp() override { processor = std::make_unique<TessaroAudioProcessor>(root); }
-
-    ProcessorPresetManager& manager() { return *processor->presetManager; }
     PresetNavigator navigator() { return PresetNavigator(manager()); }
-    float output() { return processor->parameters->getRawParameterValue("knob8")->load(); }
-    void setOutput(float level) { varnock::setPlainValue(*processor->parameters, "knob8", level); }
-    juce::File at(const juce::String& relative) { return root.getChildFile(relative); }
-
-    void writePreset(const juce::File& file, float level)
-    {
-        setOutput(level);
-        file.getParentDirectory().createDirectory();
-        ASSERT_TRUE(manager().savePresetInternal(file)) << file.getFullPathName();
-    }
 
     // Flat order: Default, User/Mine, Drums/Glue, Drums/Snap.
     void writeTree()

@@ -4,6 +4,7 @@
 
 #include "ProcessorHarness.h"
 
+#include "PresetRootFixture.h"
 #include "ScratchFolder.h"
 #include "presets/PresetNavigator.h"
 
@@ -13,18 +14,9 @@
 
 namespace
 {
-class SharedNames : public ::testing::Test
+class SharedNames : public PresetRootFixture
 {
 protected:
-    ScratchFolder scratch;
-    juce::File root = scratch.dir.getChildFile("QM Presets").getChildFile("VarnockV3");
-    std::unique_ptr<TessaroAudioProcessor> processor = std::make_unique<TessaroAudioProcessor>(root);
-
-    ProcessorPresetManager& manager() { return *processor->presetManager; }
-    float output() { return processor->parameters->getRawParameterValue("knob8")->load(); }
-    juce::File at(const char* relative) { return root.getChildFile(relative); }
-
-    // Every preset with an OUTPUT of its own, so a load shows which file came.
     // Flat order: Default, User/Mine, User/Room, Drums/Glue, Drums/Room, Drums/Snap.
     void writeTree()
     {
@@ -32,12 +24,8 @@ protected:
                                                        {"Drums/Glue.rcp", 3.0f}, {"Drums/Room.rcp", 4.0f},
                                                        {"Drums/Snap.rcp", 5.0f}};
         for (const auto& [path, level] : files)
-        {
-            varnock::setPlainValue(*processor->parameters, "knob8", level);
-            at(path).getParentDirectory().createDirectory();
-            ASSERT_TRUE(manager().savePresetInternal(at(path)));
-        }
-        varnock::setPlainValue(*processor->parameters, "knob8", 0.0f);
+            writePreset(at(path), level);
+        setOutput(0.0f);
         ASSERT_TRUE(manager().loadPreset(at("Default.rcp")));
     }
 

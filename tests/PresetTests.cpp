@@ -1,6 +1,7 @@
 #include "ProcessorHarness.h"
 
 #include "FailingWrites.h"
+#include "PresetRootFixture.h"
 #include "ScratchFolder.h"
 #include "presets/PresetNavigator.h"
 
@@ -17,16 +18,9 @@
 namespace
 {
 // A processor whose preset root is a fresh temporary folder.
-class PresetFixture : public ::testing::Test
+class PresetFixture : public PresetRootFixture
 {
 protected:
-    ScratchFolder scratch;
-    juce::File root = scratch.dir.getChildFile("QM Presets").getChildFile("VarnockV3");
-    std::unique_ptr<TessaroAudioProcessor> processor;
-
-    void SetUp() override { processor = std::make_unique<TessaroAudioProcessor>(root); }
-
-    ProcessorPresetManager& manager() { return *processor->presetManager; }
     juce::ValueTree tree() { return processor->parameters->state; }
     juce::String name() { return manager().getCurrentPresetName(); }
 

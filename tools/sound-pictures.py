@@ -119,6 +119,12 @@ class Renderer:
         return self.render_async(signal, settings).result()
 
 
+def save(fig, out, name):
+    fig.tight_layout()
+    fig.savefig(os.path.join(out, name))
+    plt.close(fig)
+
+
 def stereo(x):
     return np.stack([x, x], axis=1)
 
@@ -165,9 +171,7 @@ def saturation(r, out, quick):
     fig.suptitle("Saturation: static transfer curve of each TYPE at three CRUST settings\n"
                  "measured with a slow ramp; SMASH 0 and ATK SLOW (compressor idle but for its fixed -1 dB "
                  "trim),\nfilters off, OVX off, MIX 100 %, OUTPUT 0 dB, AUTO GAIN off")
-    fig.tight_layout()
-    fig.savefig(os.path.join(out, "sound-saturation.png"))
-    plt.close(fig)
+    save(fig, out, "sound-saturation.png")
     return numbers
 
 
@@ -220,9 +224,7 @@ def compressor_static(r, out, quick):
     fig.suptitle("Compressor: static curves for SMASH 5 to 25 in both ATK modes\n"
                  "a 1 kHz sine held at each level; CRUST 0 dB, TYPE I, filters off, OVX off, MIX 100 %,\n"
                  "OUTPUT 0 dB, AUTO GAIN off (so the output includes the compressor's make-up gain)")
-    fig.tight_layout()
-    fig.savefig(os.path.join(out, "sound-compressor.png"))
-    plt.close(fig)
+    save(fig, out, "sound-compressor.png")
     return numbers
 
 
@@ -280,9 +282,7 @@ def filters(r, out, quick):
     fig.suptitle("Cut filters: magnitude responses at 48 kHz (first order, 6 dB per octave; "
                  "dotted line: -3 dB)\nmeasured with an impulse, each filter alone, against the render "
                  "with every filter off")
-    fig.tight_layout()
-    fig.savefig(os.path.join(out, "sound-filters.png"))
-    plt.close(fig)
+    save(fig, out, "sound-filters.png")
     return numbers
 
 
@@ -327,9 +327,7 @@ def aliasing(r, out, quick):
     fig.suptitle("Aliasing: spectrum of a 9 kHz sine at -6 dBFS through TYPE IV with CRUST +10 dB, at 48 kHz\n"
                  "every line but 9 kHz is a harmonic folded back; SMASH 0, ATK SLOW, filters off, MIX 100 %, "
                  "OUTPUT 0 dB, AUTO GAIN off")
-    fig.tight_layout()
-    fig.savefig(os.path.join(out, "sound-aliasing.png"))
-    plt.close(fig)
+    save(fig, out, "sound-aliasing.png")
     return numbers
 
 
@@ -390,9 +388,7 @@ def step_response(r, out, quick):
     fig.suptitle("Compressor: gain reduction against time for a step from -60 to -20 dBFS peak and back\n"
                  "1 kHz sine, SMASH %d, CRUST 0 dB, TYPE I, filters off, OVX off, MIX 100 %%; each dot is one "
                  "sample" % smash)
-    fig.tight_layout()
-    fig.savefig(os.path.join(out, "sound-step.png"))
-    plt.close(fig)
+    save(fig, out, "sound-step.png")
     return numbers
 
 

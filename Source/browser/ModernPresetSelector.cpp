@@ -152,11 +152,7 @@ void ModernPresetSelector::mouseExit(const juce::MouseEvent&)
 
 juce::File ModernPresetSelector::fileShownAt(int position) const
 {
-    if (menu != nullptr)
-        for (const auto& category : menu->getCategories())
-            if (const int i = category.presetIndices.indexOf(position); i >= 0)
-                return category.presetFiles[i];
-    return {};
+    return menu != nullptr ? varnock::fileAtPosition(menu->getCategories(), position) : juce::File();
 }
 
 void ModernPresetSelector::setCategories(varnock::Catalogue newCategories, int newCurrentIndex)

@@ -68,14 +68,9 @@ int ModernPresetSelectorWrapper::getCurrentPresetIndex() const
 
 void ModernPresetSelectorWrapper::selectPresetByIndex(int index)
 {
-    // The position as the box lists it: the files on disk may have moved on since.
-    for (const auto& category : nameBox.getCategories())
-        if (const int i = category.presetIndices.indexOf(index); i >= 0)
-        {
-            selectPresetFile(category.presetFiles[i]);
-            return;
-        }
-    refresh();
+    // The position as the box lists it: the files on disk may have moved on since. None there: nothing
+    // loads, and the lists are rescanned.
+    selectPresetFile(varnock::fileAtPosition(nameBox.getCategories(), index));
 }
 
 void ModernPresetSelectorWrapper::selectPresetFile(const juce::File& file)

@@ -2,6 +2,7 @@
 
 #include "editor/StatusTexts.h"
 #include "editor/ValueTexts.h"
+#include "engine/ChannelDsp.h"
 #include "engine/TessaroAudioProcessor.h"
 #include "widgets/EditorFonts.h"
 
@@ -530,7 +531,8 @@ void TessaroAudioProcessorEditor::showSoundingType()
         return isSwitchOn(*audioProcessor.parameters->getParameter(
             varnock::paramId((varnock::ParamIndex)(varnock::pTypeA + i))));
     };
-    const int sounding = on(1) ? 1 : on(2) ? 2 : on(3) ? 3 : 0;
+    // The engine's own choice among them, so the window can never light another one than it plays.
+    const int sounding = (int)varnock::selectSaturation(on(1), on(2), on(3));
     for (int i = 0; i < (int)typeButtons.size(); ++i)
         typeButtons[(size_t)i].setToggleState(i == sounding, juce::dontSendNotification);
 }
@@ -935,7 +937,8 @@ void TessaroAudioProcessorEditor::stepHistory(bool back)
 
 void TessaroAudioProcessorEditor::updateHistoryButtons()
 {
-    history.dropStepsEqualTo(stateOf(audioProcessor));
+    // The current state is the live one wherever the arrows are updated: no need to take it again.
+    history.dropStepsEqualTo(history.getCurrentState());
     undoButton.setEnabled(history.canUndo());
     redoButton.setEnabled(history.canRedo());
     undoButton.repaint();

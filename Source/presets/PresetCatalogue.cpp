@@ -219,6 +219,14 @@ void scanPresetDirectory(const juce::File& root, const juce::String& extension,
     }
 }
 
+juce::File fileAtPosition(const Catalogue& catalogue, int position)
+{
+    for (const auto& category : catalogue)
+        if (const int i = category.presetIndices.indexOf(position); i >= 0)
+            return category.presetFiles[i];
+    return {};
+}
+
 juce::File findPresetFile(const juce::File& root, const juce::String& name, const juce::String& extension)
 {
     VisitedFolders visited;

@@ -45,6 +45,9 @@ void scanPresetDirectory(const juce::File& root, const juce::String& extension,
                          int& currentIndex, const juce::String& displayName,
                          const juce::File& currentFile = {});
 
+// The file a catalogue lists at a flat-list position (none when it lists none there).
+juce::File fileAtPosition(const Catalogue& catalogue, int position);
+
 // The first preset file anywhere under root, in the file system's own order, whose base name is name.
 // Like the flat list, it walks each real folder once.
 juce::File findPresetFile(const juce::File& root, const juce::String& name, const juce::String& extension);
