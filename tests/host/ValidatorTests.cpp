@@ -124,13 +124,35 @@ std::string processNoise(juce::AudioProcessor& plugin, int channels, const std::
     {
         juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), channels, size);
         fillNoise(block, random);
-        plugin.processBlock(block, midi);
+        {
+            // Under the callback lock, as the framework's own players and graphs call it: its LV2 host
+            // keeps a restore from running beside the plug-in's run with that lock, as LV2 asks. Its VST3
+            // host restores without it, so there the restores still meet the audio thread.
+            const juce::ScopedLock lock(plugin.getCallbackLock());
+            plugin.processBlock(block, midi);
+        }
         midi.clear();
         if (auto bad = firstBadSample(block, size); !bad.empty())
             return bad + " in a block of " + std::to_string(size);
     }
     return {};
 }
+
+// What the audio thread found wrong: a flag the message thread may watch while the audio thread runs,
+// and the words, which only the audio thread writes and which are read only after it is joined.
+struct AudioFault
+{
+    std::atomic<bool> seen{false};
+    std::string text;
+
+    void record(std::string found)
+    {
+        if (found.empty())
+            return;
+        text = std::move(found);
+        seen = true;
+    }
+};
 
 // The latency the host reads once the plug-in's report has reached it: hosts learn of a change through
 // their message thread, so a busy machine may take a moment.
@@ -371,13 +393,13 @@ TEST(Validator, StateRoundTripsToTheByte)
         ASSERT_NE(live, nullptr);
         live->prepareToPlay(rate, 32);
         std::atomic<bool> stop{false};
-        std::string fault;
+        AudioFault fault;
         std::thread audio(
             [&]
             {
                 juce::Random noise(3);
-                while (!stop && fault.empty())
-                    fault = processNoise(*live, target.channels, {32}, noise);
+                while (!stop && !fault.seen)
+                    fault.record(processNoise(*live, target.channels, {32}, noise));
             });
         juce::MemoryBlock last;
         for (int i = 0; i < 40; ++i)
@@ -390,7 +412,7 @@ TEST(Validator, StateRoundTripsToTheByte)
         }
         stop = true;
         audio.join();
-        EXPECT_EQ(fault, "");
+        EXPECT_EQ(fault.text, "");
         ASSERT_EQ(processNoise(*live, target.channels, {32, 32}, random), "");
         varnock::runMessageLoopFor(10);
         EXPECT_EQ(stateOf(*live).toBase64Encoding(), last.toBase64Encoding()) << "the last restore is in force";
@@ -412,14 +434,14 @@ TEST(Validator, ParametersSetWhileTheAudioThreadProcesses)
         const auto params = ourParameters(*plugin);
         std::atomic<bool> stop{false};
         std::atomic<int> blocks{0};
-        std::string fault;
+        AudioFault fault;
         std::thread audio(
             [&]
             {
                 juce::Random noise(5);
-                while (!stop && fault.empty())
+                while (!stop && !fault.seen)
                 {
-                    fault = processNoise(*plugin, target.channels, {32}, noise);
+                    fault.record(processNoise(*plugin, target.channels, {32}, noise));
                     ++blocks;
                 }
             });
@@ -433,11 +455,11 @@ TEST(Validator, ParametersSetWhileTheAudioThreadProcesses)
                 varnock::runMessageLoopFor(1);
         }
         const int target_blocks = blocks + 4;
-        while (blocks < target_blocks && fault.empty())
+        while (blocks < target_blocks && !fault.seen)
             std::this_thread::yield();
         stop = true;
         audio.join();
-        EXPECT_EQ(fault, "");
+        EXPECT_EQ(fault.text, "");
         EXPECT_GT(blocks.load(), 4);
         varnock::runMessageLoopFor(10);
         for (size_t i = 0; i < params.size(); ++i)
@@ -661,23 +683,28 @@ TEST(ValidatorWindow, OpensAndClosesWhileProcessing)
         plugin->prepareToPlay(rate, 32);
         std::atomic<bool> stop{false};
         std::atomic<int> blocks{0};
-        std::string fault;
+        AudioFault fault;
         std::thread audio(
             [&]
             {
                 juce::Random noise(8);
-                while (!stop && fault.empty())
+                while (!stop && !fault.seen)
                 {
-                    fault = processNoise(*plugin, target.channels, {32}, noise);
+                    fault.record(processNoise(*plugin, target.channels, {32}, noise));
                     ++blocks;
                 }
             });
         const auto params = ourParameters(*plugin);
         juce::Random random(41);
-        for (int round = 0; round < 100 && fault.empty(); ++round)
+        for (int round = 0; round < 100 && !fault.seen; ++round)
         {
             std::unique_ptr<juce::AudioProcessorEditor> editor(plugin->createEditor());
-            ASSERT_NE(editor, nullptr) << round;
+            // Not an ASSERT: leaving with the audio thread still running would end the whole program.
+            if (editor == nullptr)
+            {
+                ADD_FAILURE() << "no editor in round " << round;
+                break;
+            }
             editor->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
             editor->setVisible(true);
             params[(size_t)random.nextInt((int)params.size())]->setValueNotifyingHost(random.nextFloat());
@@ -690,7 +717,7 @@ TEST(ValidatorWindow, OpensAndClosesWhileProcessing)
             varnock::runMessageLoopFor(1);
         stop = true;
         audio.join();
-        EXPECT_EQ(fault, "");
+        EXPECT_EQ(fault.text, "");
         EXPECT_GE(blocks.load(), seen + 4) << "the audio thread stalled";
         EXPECT_GT(stateOf(*plugin).getSize(), 0u);
     }
