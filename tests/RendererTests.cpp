@@ -12,6 +12,7 @@
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <vector>
 
 namespace
 {
@@ -973,5 +974,40 @@ TEST(RendererBatch, AnInterruptedBatchLeavesNoTemporaryFile)
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << strsignal(signalNumber);
         EXPECT_EQ(countFiles(s / "out"), 0) << strsignal(signalNumber);
+    }
+}
+
+// The command line as the process receives it: an argument that is not UTF-8 text (a file name in an
+// older encoding, a stray byte) is refused with its position before any string function steps through
+// it, which used to read past its end; UTF-8 names in any script are taken as they are.
+TEST(Renderer, ArgumentsThatAreNotUtf8AreRefusedBeforeAnythingReadsThem)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<const char*> args;
+        const char* refusedArgument; // nullptr: accepted
+    };
+    const Case cases[] = {
+        {"a cut-short sequence before '='", {"--set", "TypeB powe\xf2=2", "in.wav", "out.wav"}, "argument 2"},
+        {"a Latin-1 file name", {"Caf\xe9.wav", "out.wav"}, "argument 1"},
+        {"a stray continuation byte", {"in.wav", "out\x80.wav"}, "argument 2"},
+        {"an overlong slash", {"in.wav", "\xc0\xaf" "out.wav"}, "argument 2"},
+        {"a surrogate", {"in.wav", "\xed\xa0\x80.wav"}, "argument 2"},
+        {"past U+10FFFF", {"\xf4\x90\x80\x80.wav", "out.wav"}, "argument 1"},
+        {"UTF-8 names", {"Caf\xc3\xa9.wav", "\xe5\x90\x8d\xe5\x89\x8d \xf0\x9f\x8e\xb8.wav"}, nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        const auto parsed = varnock::render::parseCommandLine((int)c.args.size(), c.args.data());
+        if (c.refusedArgument == nullptr)
+        {
+            EXPECT_TRUE(parsed.ok) << c.what << ": " << parsed.error;
+            EXPECT_EQ(parsed.options.output.getFileName(), juce::String::fromUTF8(c.args[1])) << c.what;
+            continue;
+        }
+        EXPECT_FALSE(parsed.ok) << c.what;
+        EXPECT_TRUE(parsed.error.startsWith(juce::String(c.refusedArgument) + " is not UTF-8")) << c.what << ": "
+                                                                                              << parsed.error;
     }
 }

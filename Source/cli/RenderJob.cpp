@@ -1,6 +1,7 @@
 #include "cli/RenderJob.h"
 
 #include "engine/TessaroAudioProcessor.h"
+#include "engine/Utf8.h"
 
 #include <FLAC/format.h>
 #include <FLAC/stream_decoder.h>
@@ -397,6 +398,23 @@ ParsedCommandLine parseCommandLine(const juce::StringArray& args)
     result.options.output = cwd.getChildFile(positional[1]);
     result.ok = true;
     return result;
+}
+
+ParsedCommandLine parseCommandLine(int count, const char* const* arguments)
+{
+    juce::StringArray args;
+    for (int i = 0; i < count; ++i)
+    {
+        if (!isWellFormedUtf8(arguments[i]))
+        {
+            ParsedCommandLine refused;
+            refused.error = "argument " + juce::String(i + 1) +
+                            " is not UTF-8 text (a file name in another encoding?)";
+            return refused;
+        }
+        args.add(juce::String::fromUTF8(arguments[i]));
+    }
+    return parseCommandLine(args);
 }
 
 namespace

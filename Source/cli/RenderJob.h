@@ -47,6 +47,9 @@ struct ParsedCommandLine
 constexpr int maxJobs = 256;
 
 ParsedCommandLine parseCommandLine(const juce::StringArray& args);
+// The arguments as the process received them (without the program's name). One that is not UTF-8 text
+// (a name in an older encoding) is refused before any string function reads it.
+ParsedCommandLine parseCommandLine(int count, const char* const* arguments);
 juce::String usage();
 
 struct Summary

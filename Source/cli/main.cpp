@@ -180,11 +180,7 @@ int renderBatch(const varnock::render::ParsedCommandLine& parsed)
 int main(int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add(juce::String::fromUTF8(argv[i]));
-
-    const auto parsed = varnock::render::parseCommandLine(args);
+    const auto parsed = varnock::render::parseCommandLine(argc - 1, argv + 1);
     if (parsed.helpRequested)
     {
         std::cout << varnock::render::usage() << std::endl;

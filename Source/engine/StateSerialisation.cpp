@@ -1,6 +1,9 @@
 #include "engine/StateSerialisation.h"
 
+#include "engine/Utf8.h"
+
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace varnock
@@ -15,16 +18,26 @@ public:
     bool atEnd() const { return pos == size; }
     size_t remaining() const { return size - pos; }
 
-    // A non-empty, zero-terminated string.
+    // A non-empty, zero-terminated, well-formed UTF-8 string.
     bool string()
     {
         const size_t start = pos;
         while (pos < size && data[pos] != 0)
             ++pos;
-        if (pos == size || pos == start)
+        if (pos == size || pos == start ||
+            !isWellFormedUtf8(reinterpret_cast<const char*>(data + start), pos - start))
             return false;
         ++pos; // the terminator
         return true;
+    }
+
+    // The next n bytes, up to the first zero among them, are well-formed UTF-8.
+    bool textAhead(size_t n) const
+    {
+        size_t length = 0;
+        while (length < n && pos + length < size && data[pos + length] != 0)
+            ++length;
+        return isWellFormedUtf8(reinterpret_cast<const char*>(data + pos), length);
     }
 
     // The framework's compressed int: a size byte (top bit = negative) and up to four little-endian bytes.
@@ -111,7 +124,10 @@ bool readVar(Reader& in, int depth)
                 return false;
         return in.position() == end;
     }
-    default: // strings, binary data and unknown kinds are taken by their length
+    case 5: // a string, read up to its terminator: text the framework would read past or write back
+            // differently is refused
+        return in.textAhead(payload) && in.skip(payload);
+    default: // binary data and unknown kinds are taken by their length
         return in.skip(payload);
     }
 }
@@ -174,6 +190,22 @@ std::optional<float> finiteNumber(const juce::var& value)
     if (!std::isfinite(number) || std::abs(number) > (double)std::numeric_limits<float>::max())
         return std::nullopt;
     return (float)number;
+}
+
+bool xmlInstructionsOnlyBeforeRoot(const juce::String& text)
+{
+    // The first '<' that opens neither an instruction nor a declaration or comment starts the root.
+    const auto* raw = text.toRawUTF8();
+    const auto* p = raw;
+    while ((p = std::strchr(p, '<')) != nullptr && (p[1] == '?' || p[1] == '!'))
+    {
+        // Step over the whole instruction or comment, so a '<' inside it is not taken for the root.
+        const auto* end = p[1] == '?' ? std::strstr(p, "?>") : std::strstr(p, p[2] == '-' ? "-->" : ">");
+        if (end == nullptr)
+            return true; // unterminated: the parser stops at the end of the text
+        p = end + 1;
+    }
+    return p == nullptr || std::strstr(p, "<?") == nullptr;
 }
 
 bool xmlNestingWithin(const juce::String& text, int maxDepth)

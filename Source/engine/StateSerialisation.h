@@ -21,6 +21,10 @@ std::optional<float> finiteNumber(const juce::var& value);
 // recurses once per level and would run out of stack on a hostile file.
 bool xmlNestingWithin(const juce::String& text, int maxDepth);
 
+// False when a processing instruction ("<?...?>") follows the start of the first element. The framework's
+// parser, meeting one inside an element before text, steps back and forth over it for ever.
+bool xmlInstructionsOnlyBeforeRoot(const juce::String& text);
+
 // The tree held by the bytes, or an invalid tree when they are not a well-formed binary tree.
 juce::ValueTree readBinaryTree(const void* data, size_t size);
 

@@ -1,6 +1,9 @@
 #include "presets/FavoritesManager.h"
 
+#include "engine/Utf8.h"
 #include "presets/FileReplacement.h"
+
+#include <cstring>
 
 FavoritesManager::FavoritesManager(const juce::File& root)
     : presetRoot(root), favoritesFile(root.getChildFile("Favorites.txt"))
@@ -14,14 +17,26 @@ void FavoritesManager::reload()
     if (!favoritesFile.existsAsFile())
         return;
 
-    // Lines may end in CR LF, LF or CR; blank lines are dropped, duplicates kept.
-    juce::StringArray lines;
-    lines.addLines(favoritesFile.loadFileAsString().replace("\r\n", "\n").replaceCharacter('\r', '\n'));
-    for (const auto& line : lines)
+    // Lines may end in CR LF, LF or CR; blank lines are dropped, duplicates kept. The lines are cut from
+    // the raw text (the file is read as UTF-8 unless a byte-order mark says UTF-16), and a line that is
+    // not UTF-8 text, which no preset path is, is dropped before any string function steps through it.
+    // A byte-order mark is never part of a path: a list once saved in UTF-16 reads back the same.
+    const auto text = favoritesFile.loadFileAsString();
+    const char* p = text.toRawUTF8();
+    while (*p != 0)
     {
-        const auto entry = line.trim();
-        if (entry.isNotEmpty())
-            entries.add(entry);
+        const auto length = std::strcspn(p, "\r\n");
+        if (varnock::isWellFormedUtf8(p, length))
+        {
+            const auto entry = juce::String::fromUTF8(p, (int)length)
+                                   .removeCharacters(juce::String::charToString(0xfeff))
+                                   .trim();
+            if (entry.isNotEmpty())
+                entries.add(entry);
+        }
+        p += length;
+        while (*p == '\r' || *p == '\n')
+            ++p;
     }
 }
 

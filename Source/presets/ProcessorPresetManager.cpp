@@ -3,6 +3,7 @@
 #include "engine/ParameterTable.h"
 #include "engine/StateSerialisation.h"
 #include "engine/TessaroAudioProcessor.h"
+#include "engine/Utf8.h"
 #include "presets/FileReplacement.h"
 #include "presets/PresetCatalogue.h"
 
@@ -140,8 +141,11 @@ bool ProcessorPresetManager::loadXmlPreset(const juce::File& file)
     // A preset is a root with one level of PARAM children; anything nested much deeper is not one, and
     // the framework's parser would recurse once per level.
     constexpr int maxNesting = 8;
+    // Text the framework's parser would mishandle is refused before it sees it: bytes that are not UTF-8
+    // (read and written back, they would not be what was read) and instructions inside the elements.
     const auto text = file.loadFileAsString();
-    if (!varnock::xmlNestingWithin(text, maxNesting))
+    if (!varnock::isWellFormedUtf8(text) || !varnock::xmlNestingWithin(text, maxNesting) ||
+        !varnock::xmlInstructionsOnlyBeforeRoot(text))
         return false;
 
     const auto xml = juce::parseXML(text);

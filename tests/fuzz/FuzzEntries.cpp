@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -349,16 +350,20 @@ std::string catalogue(const uint8_t* data, size_t size)
 
 std::string renderArguments(const uint8_t* data, size_t size)
 {
-    juce::StringArray args;
+    // Arguments arrive as the process gets them: zero-terminated byte strings.
+    std::vector<std::string> words;
     size_t start = 0;
-    for (size_t i = 0; i <= size && args.size() < 64; ++i)
+    for (size_t i = 0; i <= size && words.size() < 64; ++i)
         if (i == size || data[i] == 0)
         {
-            args.add(juce::String::fromUTF8(reinterpret_cast<const char*>(data + start), (int)(i - start)));
+            words.emplace_back(reinterpret_cast<const char*>(data + start), i - start);
             start = i + 1;
         }
+    std::vector<const char*> argv;
+    for (const auto& w : words)
+        argv.push_back(w.c_str());
 
-    const auto parsed = render::parseCommandLine(args);
+    const auto parsed = render::parseCommandLine((int)argv.size(), argv.data());
     if (parsed.helpRequested || parsed.presetRootRequested)
         return {};
     if (!parsed.ok)
