@@ -168,10 +168,12 @@ def export(session_dir, name, exported, env, fmt):
 def export_matching(session_dir, name, exported, env, fmt, check):
     """Exports and checks; a mismatch is exported once more in a fresh process before it fails.
 
-    Ardour 7.3's headless export is not always repeatable: about one export in twenty here came out
-    shifted by 16 samples, and once a session exported with the plug-in left out, each time in an
-    export that a second, fresh one of the same saved session did not repeat. A mismatch that comes
-    back the second time fails; one that does not is reported on a WARNING line.
+    Seen a few times in about forty VST3 exports with OVX on, never with OVX off or without the
+    plug-in: the export came out 16 samples early, or once without the plug-in's processing. The
+    VST3's latency report (restartComponent with kLatencyChanged) reaches Ardour from the plug-in's
+    own message thread after the export has started, and Ardour then deactivates and reactivates the
+    plug-in in the middle of it. A second, fresh export of the same saved session has matched every
+    time; a mismatch that comes back fails, one that does not ends in a WARNING line.
     """
     export(session_dir, name, exported, env, fmt)
     try:
@@ -224,9 +226,10 @@ def make_environment():
 
 
 def ardour_version(env):
-    out = run(["ardour7-lua", "--version"], env, "ardour7-lua --version")
-    first = out.strip().splitlines()[0] if out.strip() else "unknown"
-    return first
+    out = run(["ardour7-lua", "--version"], env, "ardour7-lua --version").strip()
+    version = out.splitlines()[0].split()[-1] if out else "unknown"
+    package = subprocess.run(["dpkg-query", "-W", "-f=${Version}", "ardour"], capture_output=True, text=True).stdout
+    return "Ardour %s (Debian package %s)" % (version, package or "unknown")
 
 
 def discover(env):
@@ -572,7 +575,7 @@ def main():
             % (r["automation"] + (r["head"], r["tail"])))
     for w in WARNINGS:
         log("WARNING: " + w)
-    log("passed in %.0f s" % (time.monotonic() - start))
+    log("passed%s in %.0f s" % (" with %d warning(s)" % len(WARNINGS) if WARNINGS else "", time.monotonic() - start))
 
 
 if __name__ == "__main__":
