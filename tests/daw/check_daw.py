@@ -132,8 +132,11 @@ def where_it_hangs(pid):
     for p in pids:
         if shutil.which("gdb") is None:
             return "(gdb is not installed: no stacks)"
-        bt = subprocess.run(["gdb", "-p", p, "-batch", "-ex", "thread apply all bt 25"],
-                            capture_output=True, text=True, timeout=120).stdout
+        try:
+            bt = subprocess.run(["gdb", "-p", p, "-batch", "-ex", "thread apply all bt 25"],
+                                capture_output=True, text=True, timeout=120).stdout
+        except subprocess.TimeoutExpired:
+            bt = "(gdb did not finish)"
         report.append("--- stacks of pid %s ---\n%s" % (p, bt))
     return "\n".join(report)
 
@@ -157,6 +160,12 @@ def export(session_dir, name, exported, env, fmt):
                 "ardour7-export of the %s session" % fmt, timeout=45)
             return
         except Hang as e:
+            if "\nThread 1 " not in e.stacks:
+                # No stacks (gdb missing or not allowed to attach): a hang that keeps coming back
+                # still fails after the third attempt.
+                log("%s: ardour7-export hung and its stacks cannot be read (attempt %d): trying again"
+                    % (fmt.upper(), attempt))
+                continue
             main_thread = e.stacks.split("\nThread 1 ", 1)[-1]
             if "Session::start_audio_export" not in main_thread or "Butler::wait_until_finished" not in main_thread:
                 raise
