@@ -8,7 +8,8 @@ Ardour settings, plug-in caches and preset folders are never touched), for each 
      is saved, exported by ardour7-export in a fresh process and compared with varnock-render on
      the same file with the same settings;
   3. the session is reopened in another fresh process: the values Ardour holds and the values in
-     the plug-in's own state, serialised again by that process, must be the ones that were set.
+     the plug-in's own state, serialised again by that process, must be the ones that were set;
+  4. CRUST is automated in the session and the export compared with the renders at its two values.
 Any failure prints "check-daw: FAIL: ..." and exits non-zero.
 """
 import base64
