@@ -1,4 +1,5 @@
 #include "ProcessorHarness.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -343,6 +344,41 @@ TEST(Oversampling, PrepareReportsTheLatencyOfTheSelectedFactor)
     EXPECT_EQ(p.getLatencySamples(), p.latencyForIndex(3));
     EXPECT_GT(p.getLatencySamples(), 0);
     EXPECT_FLOAT_EQ(p.compressor.getState().sampleRate, 8.0f * 44100.0f);
+}
+
+// A host reads the latency as soon as a project's state is restored, before it activates the plug-in;
+// a figure that changed at activation made it re-activate the plug-in in the middle of an export. So a
+// restored state and a loaded preset report their factor's latency at once, and preparing at any rate
+// or block size then changes nothing.
+TEST(Oversampling, TheLatencyIsKnownBeforeTheFirstPrepare)
+{
+    ScratchFolder presets;
+    for (int os = 0; os < 4; ++os)
+    {
+        SCOPED_TRACE(os);
+        TessaroAudioProcessor source(presets.dir);
+        varnock::setPlainValue(*source.parameters, "os", (float)os);
+        juce::MemoryBlock state;
+        source.getStateInformation(state);
+        const auto preset = presets.dir.getChildFile("User").getChildFile("Os" + juce::String(os) + ".rcp");
+        ASSERT_EQ(source.presetManager->savePresetNamed("Os" + juce::String(os)),
+                  ProcessorPresetManager::SaveOutcome::saved);
+
+        TessaroAudioProcessor restored(presets.dir), loaded(presets.dir);
+        restored.setStateInformation(state.getData(), (int)state.getSize());
+        ASSERT_TRUE(loaded.presetManager->loadPreset(preset));
+        for (auto* p : {&restored, &loaded})
+        {
+            EXPECT_EQ(p->getLatencySamples(), TessaroAudioProcessor::latencyForIndex(os));
+            for (const auto& [rate, block] : {std::pair{44100.0, 64}, std::pair{192000.0, 4096}})
+            {
+                p->setRateAndBufferSizeDetails(rate, block);
+                p->prepareToPlay(rate, block);
+                EXPECT_EQ(p->getLatencySamples(), TessaroAudioProcessor::latencyForIndex(os)) << rate;
+            }
+        }
+    }
+    EXPECT_GT(TessaroAudioProcessor::latencyForIndex(1), 0);
 }
 
 // A host may hand over more samples than it announced: such a block sounds exactly like the same audio

@@ -7,6 +7,7 @@
 #include <FLAC/stream_decoder.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <signal.h>
@@ -116,6 +117,34 @@ bool flacHoldsFrames(const juce::File& f, juce::int64 frames)
                          FLAC__stream_decoder_seek_absolute(decoder.get(), (FLAC__uint64)(frames - 1));
     FLAC__stream_decoder_finish(decoder.get());
     return reached;
+}
+
+// The framework's AIFF reader takes the counts of the marker and comment chunks on trust and reads that
+// many entries whatever the chunk holds, past its end: a 76-byte file that claims 65,535 of each kept a
+// render busy for minutes before its first sample. Each entry takes at least 8 bytes, so a count its
+// chunk cannot hold marks a damaged file, refused before the reader sees it.
+bool aiffCountsFitTheirChunks(const juce::File& f)
+{
+    juce::FileInputStream in(f);
+    char id[4] = {};
+    if (!in.openedOk() || in.read(id, 4) != 4 || std::memcmp(id, "FORM", 4) != 0)
+        return true; // not AIFF: nothing to check here
+    in.skipNextBytes(8); // the form's length and its type
+    while (in.read(id, 4) == 4)
+    {
+        const auto length = (juce::int64)(juce::uint32)in.readIntBigEndian();
+        const auto start = in.getPosition();
+        if (std::memcmp(id, "MARK", 4) == 0 || std::memcmp(id, "COMT", 4) == 0)
+        {
+            const auto count = (juce::int64)(juce::uint16)in.readShortBigEndian();
+            if (2 + count * 8 > length)
+                return false;
+        }
+        const auto next = start + length + (length & 1); // chunks start on even bytes
+        if (next >= in.getTotalLength() || !in.setPosition(next))
+            break;
+    }
+    return true;
 }
 
 // Whether a file really holds the first `frames` frames. A header cannot tell: a file cut short (by a
@@ -487,6 +516,9 @@ private:
     bool openInput()
     {
         const auto& in = options.input;
+        if (!aiffCountsFitTheirChunks(in))
+            return fail("input \"" + in.getFullPathName() +
+                        "\" is damaged: its AIFF markers or comments claim more entries than they hold");
         juce::AudioFormatManager formats;
         formats.registerBasicFormats();
         reader.reset(formats.createReaderFor(in));

@@ -430,7 +430,7 @@ private:
                 const T kOverMean = kSat / (active ? mean : T(1));
                 const T xl = kOverMean * l, xr = kOverMean * r;
                 const bool fits = (std::abs(x) < T(0.625)) & (std::abs(xl) < T(0.625)) & (std::abs(xr) < T(0.625));
-                outOfRange += active & !fits ? 1 : 0;
+                outOfRange += (active & !fits) ? 1 : 0;
                 const T sl = l + b * l * varnock::fastmath::tanhOverXMinusOne(xl * xl);
                 const T sr = r + b * r * varnock::fastmath::tanhOverXMinusOne(xr * xr);
                 l = active ? sl : l;

@@ -138,11 +138,33 @@ int TessaroAudioProcessor::readOversamplingIndex() const noexcept
     return juce::jlimit(0, 3, (int)raw(pOversampling));
 }
 
-int TessaroAudioProcessor::latencyForIndex(int osIndex) const noexcept
+namespace
 {
-    if (osIndex <= 0 || mainOversamplers[(size_t)osIndex - 1] == nullptr)
-        return 0;
-    return (int)mainOversamplers[(size_t)osIndex - 1]->getLatencyInSamples();
+constexpr auto oversamplingFilter = juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR;
+}
+
+int TessaroAudioProcessor::latencyForIndex(int osIndex) noexcept
+{
+    // The oversamplers' filters are designed for the factor alone, whatever the rate, block size or
+    // channel count, so one of each, made once, gives every factor's latency.
+    static const std::array<int, 4> latencies = []
+    {
+        std::array<int, 4> out{};
+        for (size_t stages = 1; stages < out.size(); ++stages)
+            out[stages] = (int)juce::dsp::Oversampling<float>(1, stages, oversamplingFilter, true, false)
+                              .getLatencyInSamples();
+        return out;
+    }();
+    return latencies[(size_t)juce::jlimit(0, 3, osIndex)];
+}
+
+void TessaroAudioProcessor::reportLatencyOfSelectedFactor()
+{
+    // Called off the audio thread, so not through raw(): its record of the last finite value belongs to
+    // the audio thread. A value that is no number leaves the latency as it was.
+    const float os = rawParameters[(size_t)pOversampling]->load();
+    if (std::isfinite(os))
+        setLatencySamples(latencyForIndex((int)juce::jlimit(0.0f, 3.0f, os)));
 }
 
 void TessaroAudioProcessor::buildOversamplers(int numChannels, int maxBlockSize)
@@ -153,8 +175,7 @@ void TessaroAudioProcessor::buildOversamplers(int numChannels, int maxBlockSize)
         const auto stages = i + 1;
         auto make = [&](int channels)
         {
-            auto os =
-                std::make_unique<OS>((size_t)channels, stages, OS::filterHalfBandPolyphaseIIR, true, false);
+            auto os = std::make_unique<OS>((size_t)channels, stages, oversamplingFilter, true, false);
             os->initProcessing((size_t)maxBlockSize);
             return os;
         };
@@ -694,7 +715,10 @@ void TessaroAudioProcessor::setStateInformation(const void* data, int sizeInByte
     // Damaged or empty data is refused before the framework's reader sees it.
     const auto tree = varnock::readBinaryTree(data, (size_t)juce::jmax(0, sizeInBytes));
     if (tree.isValid())
+    {
         parameters->replaceState(makeCompleteState(tree, MissingParameter::takeDefault));
+        reportLatencyOfSelectedFactor();
+    }
 }
 
 juce::ValueTree TessaroAudioProcessor::makeCompleteState(const juce::ValueTree& source,

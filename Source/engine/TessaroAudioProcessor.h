@@ -84,9 +84,16 @@ public:
     // silence, so no recursive state of the chain can overflow.
     static constexpr float inputCeiling = 1.0e4f;
 
-    // Oversampling factor for an `os` index 0..3, and the latency in host samples it adds.
+    // Oversampling factor for an `os` index 0..3, and the latency in host samples it adds. The latency is
+    // known before anything is prepared (it depends on the factor alone).
     static int factorForIndex(int osIndex) noexcept { return 1 << juce::jlimit(0, 3, osIndex); }
-    int latencyForIndex(int osIndex) const noexcept;
+    static int latencyForIndex(int osIndex) noexcept;
+
+    // Tells the host the latency of the factor now selected. Called where the selection changes off the
+    // audio thread (a restored state, a loaded preset): a host reads the latency as soon as a project is
+    // restored, and a figure that changed only at activation made it re-activate the plug-in in the
+    // middle of playback or an export.
+    void reportLatencyOfSelectedFactor();
 
     //==============================================================================
     // Meter values, written by the audio thread, read by the editor's timers.

@@ -191,9 +191,11 @@ void scanPresetDirectory(const juce::File& root, const juce::String& extension,
         favs.name = "Favorites";
         for (const auto& entry : favorites->getEntries())
         {
+            // Only an entry written the way the heart writes it: "Drums/Kick.rcp/" or "./Kick.rcp" reach a
+            // preset too, but its heart would show empty and a click would add a second line for it.
             const auto file = root.getChildFile(entry);
             const auto it = positions.find(file.getFullPathName());
-            if (file.existsAsFile() && it != positions.end())
+            if (file.existsAsFile() && it != positions.end() && favorites->entryFor(file) == entry)
                 add(favs, file, it->second);
         }
         if (!favs.presetNames.isEmpty())

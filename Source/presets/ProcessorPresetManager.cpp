@@ -123,6 +123,7 @@ bool ProcessorPresetManager::loadPreset(const juce::File& requested)
     if (!loadXmlPreset(file) && !loadBinaryPreset(file))
         return false;
     rememberFile(file);
+    processor.reportLatencyOfSelectedFactor();
     return true;
 }
 
