@@ -4,6 +4,7 @@
 
 #include "../../tools/MessagePump.h"
 #include "../ScratchFolder.h"
+#include "PluginLoading.h"
 #include "engine/TessaroAudioProcessor.h"
 #include "presets/PresetCatalogue.h"
 
@@ -100,4 +101,33 @@ TEST(Validator, StateSavedOnAWorkerThreadWhilePresetsLoad)
         if (s != first && whole.count(s) == 0)
             ++mixed;
     EXPECT_EQ(mixed, 0) << "of " << saved.size() << " states saved during " << loads << " preset loads";
+}
+
+// A host reads the latency as soon as it restores a project, before it activates the plug-in (Ardour
+// does). The VST3 used to report 0 until activation and the new figure only afterwards, from its
+// message thread, and Ardour then re-activated the plug-in in the middle of an export. A restored
+// state's factor is reported at once.
+TEST(Validator, ARestoredStateReportsItsLatencyBeforeActivation)
+{
+    using varnock::hosting::Format;
+    for (int os = 1; os < 4; ++os)
+    {
+        SCOPED_TRACE("OVX index " + std::to_string(os));
+        auto source = varnock::hosting::loadPlugin(Format::vst3, 48000.0, 512);
+        ASSERT_NE(source, nullptr);
+        for (auto* p : source->getParameters())
+            if (p->getName(100) == "Oversampling")
+                p->setValueNotifyingHost((float)os / 3.0f);
+        varnock::runMessageLoopFor(5);
+        juce::MemoryBlock state;
+        source->getStateInformation(state);
+
+        auto restored = varnock::hosting::loadPlugin(Format::vst3, 48000.0, 512);
+        ASSERT_NE(restored, nullptr);
+        restored->setStateInformation(state.getData(), (int)state.getSize());
+        const int expected = TessaroAudioProcessor::latencyForIndex(os);
+        for (int waited = 0; waited < 2000 && restored->getLatencySamples() != expected; waited += 10)
+            varnock::runMessageLoopFor(10);
+        EXPECT_EQ(restored->getLatencySamples(), expected) << "before any prepare";
+    }
 }
