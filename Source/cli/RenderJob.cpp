@@ -122,7 +122,7 @@ bool flacHoldsFrames(const juce::File& f, juce::int64 frames)
 // The framework's AIFF reader takes the counts of the marker and comment chunks on trust and reads that
 // many entries whatever the chunk holds, past its end: a 76-byte file that claims 65,535 of each kept a
 // render busy for minutes before its first sample. Each entry takes at least 8 bytes, so a count its
-// chunk cannot hold marks a damaged file, refused before the reader sees it.
+// chunk (or the rest of the file) cannot hold marks a damaged file, refused before the reader sees it.
 bool aiffCountsFitTheirChunks(const juce::File& f)
 {
     juce::FileInputStream in(f);
@@ -136,8 +136,9 @@ bool aiffCountsFitTheirChunks(const juce::File& f)
         const auto start = in.getPosition();
         if (std::memcmp(id, "MARK", 4) == 0 || std::memcmp(id, "COMT", 4) == 0)
         {
+            // Within the chunk, and within what the file really holds after its start.
             const auto count = (juce::int64)(juce::uint16)in.readShortBigEndian();
-            if (2 + count * 8 > length)
+            if (2 + count * 8 > std::min(length, in.getTotalLength() - start))
                 return false;
         }
         const auto next = start + length + (length & 1); // chunks start on even bytes
