@@ -164,7 +164,11 @@ void TessaroAudioProcessor::reportLatencyOfSelectedFactor()
     // the audio thread. A value that is no number leaves the latency as it was.
     const float os = rawParameters[(size_t)pOversampling]->load();
     if (std::isfinite(os))
-        setLatencySamples(latencyForIndex((int)juce::jlimit(0.0f, 3.0f, os)));
+    {
+        const int index = (int)juce::jlimit(0.0f, 3.0f, os);
+        reportedLatencyIndex.store(index, std::memory_order_relaxed);
+        setLatencySamples(latencyForIndex(index));
+    }
 }
 
 void TessaroAudioProcessor::buildOversamplers(int numChannels, int maxBlockSize)
@@ -194,6 +198,7 @@ void TessaroAudioProcessor::buildOversamplers(int numChannels, int maxBlockSize)
 void TessaroAudioProcessor::applyOversamplingIndex(int osIndex)
 {
     currentOversamplingIndex = osIndex;
+    reportedLatencyIndex.store(osIndex, std::memory_order_relaxed);
     setLatencySamples(latencyForIndex(osIndex));
     compressor.init((float)(hostSampleRate * factorForIndex(osIndex)));
     configurationValid = false; // the compressor's times depend on its rate
@@ -357,6 +362,11 @@ void TessaroAudioProcessor::processOrBypass(juce::AudioBuffer<float>& buffer, bo
     const int osIndex = readOversamplingIndex();
     if (osIndex != currentOversamplingIndex)
         applyOversamplingIndex(osIndex);
+    else if (osIndex != reportedLatencyIndex.load(std::memory_order_relaxed))
+    {
+        reportedLatencyIndex.store(osIndex, std::memory_order_relaxed);
+        setLatencySamples(latencyForIndex(osIndex));
+    }
 
     const auto settings = readSettings();
 

@@ -116,6 +116,9 @@ public:
 
     juce::AudioBuffer<float> dryBuffer, sideChainBuffer;
     int currentOversamplingIndex = -1;
+    // The factor whose latency was last told to the host. A restore may report a factor before the audio
+    // thread runs it; should the selection come back to the running factor, its latency is told again.
+    std::atomic<int> reportedLatencyIndex{0};
 
     using OversamplerSet = std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3>;
     OversamplerSet mainOversamplers, sideChainOversamplers, dryOversamplers;
