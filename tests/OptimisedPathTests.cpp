@@ -255,3 +255,34 @@ TEST(OptimisedPath, FollowersRunAsAPairMatchEachAlone)
         EXPECT_GT(pairLeft.getEnvelope(), 0.0f);
     }
 }
+
+#if QMCOMP_WIDE_VECTORS
+// The saturation curves' 256-bit build gives the same samples, to the bit, as the 128-bit one, for every
+// TYPE and at every factor (the compressor's wide loops switch with it).
+TEST(OptimisedPath, TheWideSaturationGivesTheSameSamples)
+{
+    if (!QMCompEngine::processorHasWideVectors())
+        GTEST_SKIP() << "this processor has no 256-bit vectors";
+    using Fet = QMCompEngine::Compressor::Fet<float>;
+    const bool before = Fet::useWideVectors;
+    const auto input = musicLikeSignal((int)(0.5 * rate));
+    const char* types[] = {"TypeB power", "TypeC power", "TypeD power"};
+    for (const auto* type : types)
+        for (const int os : {0, 3})
+        {
+            SCOPED_TRACE(juce::String(type) + " os " + juce::String(os));
+            juce::AudioBuffer<float> out[2];
+            for (const bool wide : {false, true})
+            {
+                Fet::useWideVectors = wide;
+                ProcessorHarness h(rate);
+                h.set({{type, 1.0f}, {"os", (float)os}, {"knob1", 12.0f}, {"knob2", 8.0f}});
+                out[wide] = h.render(input);
+            }
+            Fet::useWideVectors = before;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < input.getNumSamples(); ++i)
+                    ASSERT_EQ(out[0].getSample(ch, i), out[1].getSample(ch, i)) << ch << " " << i;
+        }
+}
+#endif

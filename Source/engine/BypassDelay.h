@@ -41,7 +41,7 @@ public:
             return;
         const int keep = std::min(numSamples, capacity);
         const int from = numSamples - keep;
-        const int start = (int)(((long long)writePosition + from) % capacity);
+        const int start = wrap((long long)writePosition + from);
         const int firstPart = std::min(keep, capacity - start);
         for (int ch = 0; ch < std::min(numChannels, channels); ++ch)
         {
@@ -49,7 +49,7 @@ public:
             std::copy(data[ch] + from, data[ch] + from + firstPart, r + start);
             std::copy(data[ch] + from + firstPart, data[ch] + numSamples, r);
         }
-        writePosition = (int)(((long long)writePosition + numSamples) % capacity);
+        writePosition = wrap((long long)writePosition + numSamples);
     }
 
     // Replaces the block, in place, with the input delayed by `delay` samples (clamped to what was
@@ -78,6 +78,13 @@ public:
     }
 
 private:
+    // A position within the ring; a division only where one turn is not enough (blocks longer than it).
+    int wrap(long long position) const noexcept
+    {
+        return (int)(position < capacity ? position
+                                         : position < 2LL * capacity ? position - capacity : position % capacity);
+    }
+
     float* channelRing(int ch) noexcept { return ring.data() + (size_t)ch * (size_t)capacity; }
 
     std::vector<float> ring;

@@ -38,7 +38,7 @@ public:
     {
         sampleRate = newSampleRate;
         envelope = 0.0f;
-        attackCoeff = 1.0f;
+        attackCoeff = 1.0f; // processPair relies on this being at least releaseCoeff
         releasePole = std::exp(-1.0f / (releaseTime * sampleRate));
         releaseCoeff = 1.0f - releasePole;
     }
@@ -81,13 +81,29 @@ public:
         const __m128 release = _mm_setr_ps(first.releaseCoeff, second.releaseCoeff, 0.0f, 0.0f);
         __m128 env = _mm_setr_ps(first.envelope, second.envelope, 0.0f, 0.0f);
         __m128 input = _mm_setzero_ps(), coeff = _mm_setzero_ps();
-        for (size_t i = 0; i < numSamples; ++i)
+        // The attack coefficient (1) is never below the release one (under 1), so a rising sample's
+        // coefficient is max(attack where rising, release): the same value with one select fewer. The
+        // lanes above the first two carry whatever the loads put there and are never read.
+        auto step = [&](__m128 magnitudes)
         {
-            input = _mm_and_ps(_mm_setr_ps(x[i], y[i], 0.0f, 0.0f), magnitudeBits);
-            const __m128 rising = _mm_cmpgt_ps(input, env);
-            coeff = _mm_or_ps(_mm_and_ps(rising, attack), _mm_andnot_ps(rising, release));
+            input = magnitudes;
+            coeff = _mm_max_ps(_mm_and_ps(_mm_cmpgt_ps(input, env), attack), release);
             env = _mm_add_ps(env, _mm_mul_ps(_mm_sub_ps(input, env), coeff));
+        };
+        size_t i = 0;
+        // Four frames per load, left and right interleaved into {left, right} pairs.
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            const __m128 l = _mm_and_ps(_mm_loadu_ps(x + i), magnitudeBits);
+            const __m128 r = _mm_and_ps(_mm_loadu_ps(y + i), magnitudeBits);
+            const __m128 low = _mm_unpacklo_ps(l, r), high = _mm_unpackhi_ps(l, r);
+            step(low);
+            step(_mm_movehl_ps(low, low));
+            step(high);
+            step(_mm_movehl_ps(high, high));
         }
+        for (; i < numSamples; ++i)
+            step(_mm_and_ps(_mm_setr_ps(x[i], y[i], 0.0f, 0.0f), magnitudeBits));
         alignas(16) float lanes[3][4];
         _mm_store_ps(lanes[0], env);
         _mm_store_ps(lanes[1], input);

@@ -134,32 +134,25 @@ inline __m128 allpassSection(__m128 coefficient, __m128& state, __m128 x) noexce
     return o;
 }
 
-// The last direct section when the delayed path has one fewer: only the direct lanes take it, the
-// delayed lanes pass through untouched.
-inline __m128 directOnlySection(__m128 coefficient, __m128& state, __m128 x) noexcept
-{
-    const __m128 o = allpassSection(coefficient, state, x);
-    const __m128 directLanes = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, 0, 0));
-    return _mm_or_ps(_mm_and_ps(directLanes, o), _mm_andnot_ps(directLanes, x));
-}
-
 struct StereoSections
 {
     __m128 coefficient[maxSections];
     __m128 state[maxSections];
-    int sections = 0;      // direct sections; the delayed path has the same number or one fewer
-    bool unpaired = false; // the last direct section has no delayed partner
+    int sections = 0; // direct sections; the delayed path has the same number or one fewer
 
+    // Where the delayed path has one section fewer, its lanes of the last section get a coefficient of 1
+    // and a state of 0: o = 1 x + 0 = x and s = x - 1 o = 0, exactly, so they pass their samples through
+    // (a zero keeps its value, though not the sign of a negative zero) and the section needs no masking.
     StereoSections(const float* coefficients, int numSections, int directSections,
                    const std::vector<float>* states) noexcept
-        : sections(directSections), unpaired(numSections - directSections < directSections)
+        : sections(directSections)
     {
         const int delayedSections = numSections - directSections;
         for (int k = 0; k < directSections; ++k)
         {
             const auto d = (size_t)k, m = (size_t)(directSections + k);
             const bool paired = k < delayedSections;
-            const float a = coefficients[k], b = paired ? coefficients[m] : 0.0f;
+            const float a = coefficients[k], b = paired ? coefficients[m] : 1.0f;
             coefficient[k] = _mm_setr_ps(a, a, b, b);
             state[k] = _mm_setr_ps(states[0][d], states[1][d], paired ? states[0][m] : 0.0f,
                                    paired ? states[1][m] : 0.0f);
@@ -168,11 +161,8 @@ struct StereoSections
 
     inline __m128 run(__m128 x) noexcept
     {
-        const int paired = unpaired ? sections - 1 : sections;
-        for (int k = 0; k < paired; ++k)
+        for (int k = 0; k < sections; ++k)
             x = allpassSection(coefficient[k], state[k], x);
-        if (unpaired)
-            x = directOnlySection(coefficient[paired], state[paired], x);
         return x;
     }
 
@@ -198,21 +188,21 @@ struct StereoSections
 
 // The same steps with the number of sections known to the compiler: the loop over them unrolls and the
 // states stay in registers from one sample to the next.
-template <size_t sections, bool unpaired>
+template <size_t sections>
 inline __m128 runFixed(const __m128 (&coefficient)[sections], __m128 (&state)[sections], __m128 x) noexcept
 {
-    constexpr size_t paired = unpaired ? sections - 1 : sections;
 #pragma GCC unroll 16
-    for (size_t k = 0; k < paired; ++k)
+    for (size_t k = 0; k < sections; ++k)
         x = allpassSection(coefficient[k], state[k], x);
-    if constexpr (unpaired)
-        x = directOnlySection(coefficient[paired], state[paired], x);
     return x;
 }
 
-// Runs the chains over a block; Step reads the next input register and writes the outputs.
-template <size_t sections, bool unpaired, typename Step>
-void runBlockFixed(StereoSections& chains, size_t numSamples, Step&& step) noexcept
+// Runs the chains over a block. Step4 takes four samples at a time (four steps of the chains, in order),
+// so that reading and writing the two channels costs a few whole-register moves rather than a lane at a
+// time; Step1 takes the remaining samples one by one. With these designs' two to four sections per path,
+// that shuffling, not the filtering, was most of the work.
+template <size_t sections, typename Step1, typename Step4>
+void runBlockFixed(StereoSections& chains, size_t numSamples, Step1&& step1, Step4&& step4) noexcept
 {
     __m128 coefficient[sections], state[sections];
     for (size_t k = 0; k < sections; ++k)
@@ -220,8 +210,12 @@ void runBlockFixed(StereoSections& chains, size_t numSamples, Step&& step) noexc
         coefficient[k] = chains.coefficient[k];
         state[k] = chains.state[k];
     }
-    for (size_t i = 0; i < numSamples; ++i)
-        step(i, [&](__m128 x) { return runFixed<sections, unpaired>(coefficient, state, x); });
+    const auto run = [&](__m128 x) { return runFixed<sections>(coefficient, state, x); };
+    size_t i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+        step4(i, run);
+    for (; i < numSamples; ++i)
+        step1(i, run);
     for (size_t k = 0; k < sections; ++k)
         chains.state[k] = state[k];
 }
@@ -229,22 +223,22 @@ void runBlockFixed(StereoSections& chains, size_t numSamples, Step&& step) noexc
 // Up to this many direct sections the block loops are specialised; the designs used here need fewer.
 constexpr size_t maxFixedSections = 12;
 
-template <typename Step, size_t... n>
-void dispatchFixed(StereoSections& chains, size_t numSamples, Step&& step,
+template <typename Step1, typename Step4, size_t... n>
+void dispatchFixed(StereoSections& chains, size_t numSamples, Step1&& step1, Step4&& step4,
                    std::integer_sequence<size_t, n...>) noexcept
 {
-    const bool found = (((size_t)chains.sections == n + 1 &&
-                         (chains.unpaired ? (runBlockFixed<n + 1, true>(chains, numSamples, step), true)
-                                          : (runBlockFixed<n + 1, false>(chains, numSamples, step), true))) ||
-                        ...);
+    const bool found =
+        (((size_t)chains.sections == n + 1 && (runBlockFixed<n + 1>(chains, numSamples, step1, step4), true)) ||
+         ...);
     if (!found)
         for (size_t i = 0; i < numSamples; ++i)
-            step(i, [&chains](__m128 x) { return chains.run(x); });
+            step1(i, [&chains](__m128 x) { return chains.run(x); });
 }
 
-template <typename Step> void runBlock(StereoSections& chains, size_t numSamples, Step&& step) noexcept
+template <typename Step1, typename Step4>
+void runBlock(StereoSections& chains, size_t numSamples, Step1&& step1, Step4&& step4) noexcept
 {
-    dispatchFixed(chains, numSamples, step, std::make_integer_sequence<size_t, maxFixedSections>{});
+    dispatchFixed(chains, numSamples, step1, step4, std::make_integer_sequence<size_t, maxFixedSections>{});
 }
 
 void upsampleStereo(const float* coefficients, int numSections, int directSections, std::vector<float>* states,
@@ -255,15 +249,34 @@ void upsampleStereo(const float* coefficients, int numSections, int directSectio
     const float* inR = in[1];
     float* outL = out[0];
     float* outR = out[1];
-    runBlock(chains, numSamples,
-             [=](size_t i, auto&& run)
-             {
-                 const __m128 y = run(_mm_setr_ps(inL[i], inR[i], inL[i], inR[i]));
-                 // {direct L, delayed L, direct R, delayed R}: each channel's two output samples side by side.
-                 const __m128 pairs = _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 1, 2, 0));
-                 _mm_storel_pi(reinterpret_cast<__m64*>(outL + (i << 1)), pairs);
-                 _mm_storeh_pi(reinterpret_cast<__m64*>(outR + (i << 1)), pairs);
-             });
+    // Two steps' outputs {direct L, direct R, delayed L, delayed R} become four samples of each channel,
+    // {direct, delayed, direct, delayed}.
+    const auto storeTwo = [=](size_t i, __m128 y0, __m128 y1)
+    {
+        _mm_storeu_ps(outL + (i << 1), _mm_shuffle_ps(y0, y1, _MM_SHUFFLE(2, 0, 2, 0)));
+        _mm_storeu_ps(outR + (i << 1), _mm_shuffle_ps(y0, y1, _MM_SHUFFLE(3, 1, 3, 1)));
+    };
+    runBlock(
+        chains, numSamples,
+        [=](size_t i, auto&& run)
+        {
+            const __m128 y = run(_mm_setr_ps(inL[i], inR[i], inL[i], inR[i]));
+            // {direct L, delayed L, direct R, delayed R}: each channel's two output samples side by side.
+            const __m128 pairs = _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 1, 2, 0));
+            _mm_storel_pi(reinterpret_cast<__m64*>(outL + (i << 1)), pairs);
+            _mm_storeh_pi(reinterpret_cast<__m64*>(outR + (i << 1)), pairs);
+        },
+        [=](size_t i, auto&& run)
+        {
+            const __m128 l = _mm_loadu_ps(inL + i), r = _mm_loadu_ps(inR + i);
+            const __m128 first = _mm_unpacklo_ps(l, r), second = _mm_unpackhi_ps(l, r); // {L0 R0 L1 R1} ...
+            const __m128 y0 = run(_mm_movelh_ps(first, first));
+            const __m128 y1 = run(_mm_movehl_ps(first, first));
+            storeTwo(i, y0, y1);
+            const __m128 y2 = run(_mm_movelh_ps(second, second));
+            const __m128 y3 = run(_mm_movehl_ps(second, second));
+            storeTwo(i + 2, y2, y3);
+        });
     chains.store(states, numSections);
 }
 
@@ -276,21 +289,45 @@ void downsampleStereo(const float* coefficients, int numSections, int directSect
     float* outL = out[0];
     float* outR = out[1];
     const __m128 half = _mm_set1_ps(0.5f);
-    __m128 delayed = _mm_setr_ps(delays[0], delays[1], 0.0f, 0.0f); // last sample's delayed lanes, low half
-    runBlock(chains, numSamples,
-             [=, &delayed](size_t i, auto&& run)
-             {
-                 const size_t j = i << 1;
-                 const __m128 y = run(_mm_setr_ps(inL[j], inR[j], inL[j + 1], inR[j + 1]));
-                 const __m128 mixed = _mm_mul_ps(_mm_add_ps(delayed, y), half);
-                 _mm_store_ss(outL + i, mixed);
-                 _mm_store_ss(outR + i, _mm_shuffle_ps(mixed, mixed, _MM_SHUFFLE(1, 1, 1, 1)));
-                 delayed = _mm_movehl_ps(y, y);
-             });
+    // The last step's output: its delayed lanes (the upper half) are the next output's other half.
+    __m128 previous = _mm_setr_ps(0.0f, 0.0f, delays[0], delays[1]);
+    // Two outputs {L, R, L', R'}: each the delayed lanes of the step before plus this step's direct lanes,
+    // halved.
+    const auto mixTwo = [half](__m128 before, __m128 y0, __m128 y1)
+    {
+        const __m128 delayed = _mm_shuffle_ps(before, y0, _MM_SHUFFLE(3, 2, 3, 2));
+        return _mm_mul_ps(_mm_add_ps(delayed, _mm_movelh_ps(y0, y1)), half);
+    };
+    runBlock(
+        chains, numSamples,
+        [=, &previous](size_t i, auto&& run)
+        {
+            const size_t j = i << 1;
+            const __m128 y = run(_mm_setr_ps(inL[j], inR[j], inL[j + 1], inR[j + 1]));
+            const __m128 mixed = _mm_mul_ps(_mm_add_ps(_mm_movehl_ps(previous, previous), y), half);
+            _mm_store_ss(outL + i, mixed);
+            _mm_store_ss(outR + i, _mm_shuffle_ps(mixed, mixed, _MM_SHUFFLE(1, 1, 1, 1)));
+            previous = y;
+        },
+        [=, &previous](size_t i, auto&& run)
+        {
+            const size_t j = i << 1;
+            const __m128 l0 = _mm_loadu_ps(inL + j), r0 = _mm_loadu_ps(inR + j);
+            const __m128 l1 = _mm_loadu_ps(inL + j + 4), r1 = _mm_loadu_ps(inR + j + 4);
+            // {L0 R0 L1 R1} is one step's input: the direct lanes take the even samples, the delayed the odd.
+            const __m128 y0 = run(_mm_unpacklo_ps(l0, r0));
+            const __m128 y1 = run(_mm_unpackhi_ps(l0, r0));
+            const __m128 y2 = run(_mm_unpacklo_ps(l1, r1));
+            const __m128 y3 = run(_mm_unpackhi_ps(l1, r1));
+            const __m128 first = mixTwo(previous, y0, y1), second = mixTwo(y1, y2, y3);
+            _mm_storeu_ps(outL + i, _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+            _mm_storeu_ps(outR + i, _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
+            previous = y3;
+        });
     alignas(16) float lanes[4];
-    _mm_store_ps(lanes, delayed);
-    delays[0] = lanes[0];
-    delays[1] = lanes[1];
+    _mm_store_ps(lanes, previous);
+    delays[0] = lanes[2];
+    delays[1] = lanes[3];
     chains.store(states, numSections);
 }
 #endif

@@ -47,6 +47,8 @@ void applyGain(juce::dsp::Gain<float>& gain, Block block, bool plain) noexcept
         return;
     }
     const float g = gain.getGainLinear();
+    if (g == 1.0f)
+        return; // every product would be the sample itself
     for (size_t ch = 0; ch < block.getNumChannels(); ++ch)
     {
         auto* x = block.getChannelPointer(ch);
@@ -62,8 +64,37 @@ template <SaturationType type, bool inlineMaths> void saturateBlock(float* x, si
         x[i] = inlineMaths ? saturateInline<type>(x[i]) : saturate<type>(x[i]);
 }
 
+#if QMCOMP_WIDE_VECTORS
+// The inline curves compiled for 256-bit registers, eight samples at a time, chosen at run time like the
+// compressor's wide loops (and switched with them). No fused multiply-add: lane by lane the operations are
+// those of the 128-bit loop, so the samples are the same to the bit. In the 128-bit build the selects and
+// the division of the arctangent take most of the time at 8x.
+template <SaturationType type>
+__attribute__((target("avx2"))) void saturateBlockWide(float* x, size_t numSamples) noexcept
+{
+    for (size_t i = 0; i < numSamples; ++i)
+        x[i] = saturateInline<type>(x[i]);
+}
+#endif
+
 template <bool inlineMaths> void saturateBlock(SaturationType type, float* x, size_t numSamples) noexcept
 {
+#if QMCOMP_WIDE_VECTORS
+    if (inlineMaths && QMCompEngine::Compressor::Fet<float>::useWideVectors)
+    {
+        switch (type)
+        {
+        case SaturationType::mild:
+            return saturateBlockWide<SaturationType::mild>(x, numSamples);
+        case SaturationType::medium:
+            return saturateBlockWide<SaturationType::medium>(x, numSamples);
+        case SaturationType::heavy:
+            return saturateBlockWide<SaturationType::heavy>(x, numSamples);
+        case SaturationType::clean:
+            return;
+        }
+    }
+#endif
     switch (type)
     {
     case SaturationType::mild:
@@ -288,8 +319,36 @@ float TessaroAudioProcessor::raw(ParamIndex index) const noexcept
     return lastGood;
 }
 
+void TessaroAudioProcessor::refreshRawValues() const noexcept
+{
+    // The same as raw() for every parameter, four at a time: one finiteness test and one select per four
+    // values instead of a compare and a branch per value.
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128 magnitudeBits = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+    constexpr auto relaxed = std::memory_order_relaxed;
+    for (; i + 4 <= rawParameters.size(); i += 4)
+    {
+        const __m128 value = _mm_setr_ps(rawParameters[i]->load(relaxed), rawParameters[i + 1]->load(relaxed),
+                                         rawParameters[i + 2]->load(relaxed), rawParameters[i + 3]->load(relaxed));
+        const __m128 finite = _mm_cmple_ps(_mm_and_ps(value, magnitudeBits), largest);
+        const __m128 last = _mm_loadu_ps(lastFiniteRaw.data() + i);
+        _mm_storeu_ps(lastFiniteRaw.data() + i, _mm_or_ps(_mm_and_ps(finite, value), _mm_andnot_ps(finite, last)));
+    }
+#endif
+    for (; i < rawParameters.size(); ++i)
+    {
+        const float value = rawParameters[i]->load(std::memory_order_relaxed);
+        lastFiniteRaw[i] = std::isfinite(value) ? value : lastFiniteRaw[i];
+    }
+}
+
 TessaroAudioProcessor::BlockSettings TessaroAudioProcessor::readSettings() const noexcept
 {
+    // Called right after refreshRawValues(): every value is read from the record it made.
+    const auto raw = [this](varnock::ParamIndex index) { return lastFiniteRaw[(size_t)index]; };
+    const auto rawSwitch = [&raw](varnock::ParamIndex index) { return raw(index) > 0.5f; };
     BlockSettings s{};
     s.fastAttack = rawSwitch(pAttackFast);
     s.power = rawSwitch(pPower);
@@ -359,7 +418,8 @@ void TessaroAudioProcessor::processOrBypass(juce::AudioBuffer<float>& buffer, bo
     for (int ch = numIn; ch < numOut; ++ch)
         buffer.clear(ch, 0, numSamples);
 
-    const int osIndex = readOversamplingIndex();
+    refreshRawValues();
+    const int osIndex = juce::jlimit(0, 3, (int)lastFiniteRaw[(size_t)pOversampling]);
     if (osIndex != currentOversamplingIndex)
         applyOversamplingIndex(osIndex);
     else if (osIndex != reportedLatencyIndex.load(std::memory_order_relaxed))
@@ -404,17 +464,24 @@ void TessaroAudioProcessor::processOrBypass(juce::AudioBuffer<float>& buffer, bo
 
     // One look at the output gives both its peaks and whether anything in it went non-finite.
     bool finite = true;
-    float peakLeft = numChannels > 0 ? scanPeak(buffer.getReadPointer(0), numSamples, finite) : 0.0f;
-    float peakRight = numChannels > 1 ? scanPeak(buffer.getReadPointer(1), numSamples, finite) : peakLeft;
+    float peakLeft = 0.0f, peakRight = 0.0f;
+    if (numChannels > 1)
+        scanPeaks(buffer.getReadPointer(0), buffer.getReadPointer(1), numSamples, peakLeft, peakRight, finite);
+    else if (numChannels > 0)
+        peakLeft = peakRight = scanPeak(buffer.getReadPointer(0), numSamples, finite);
     if (!recoverFromNonFiniteState(buffer, finite))
         peakLeft = peakRight = 0.0f; // the block was muted
 
-    outputLeft.envelope.store(followers[0]->getEnvelope());
+    // Each meter value stands alone (the editor orders nothing by them), so the stores are relaxed: a
+    // sequentially consistent store is a locked exchange, which at small host blocks costs more than
+    // whole stages of the chain.
+    constexpr auto relaxed = std::memory_order_relaxed;
+    outputLeft.envelope.store(followers[0]->getEnvelope(), relaxed);
     if (numChannels > 1)
-        outputRight.envelope.store(followers[1]->getEnvelope());
+        outputRight.envelope.store(followers[1]->getEnvelope(), relaxed);
 
-    outputLeft.peak.store(peakLeft);
-    outputRight.peak.store(peakRight);
+    outputLeft.peak.store(peakLeft, relaxed);
+    outputRight.peak.store(peakRight, relaxed);
     raiseTo(meterPeakLeft, peakLeft);
     raiseTo(meterPeakRight, peakRight);
 
@@ -424,7 +491,7 @@ void TessaroAudioProcessor::processOrBypass(juce::AudioBuffer<float>& buffer, bo
         needleGainReduction = gainReduction;
         needlePosition = needleFromGainReduction(gainReduction);
     }
-    gainReductionNeedle.store(needlePosition);
+    gainReductionNeedle.store(needlePosition, relaxed);
 }
 
 void TessaroAudioProcessor::parkMeters() noexcept
@@ -481,6 +548,45 @@ float TessaroAudioProcessor::scanPeak(const float* x, int numSamples, bool& fini
     return peak;
 }
 
+// Both channels of a stereo block in one pass, with one reduction at the end: at small host blocks the
+// set-up and the reduction cost as much as the samples.
+void TessaroAudioProcessor::scanPeaks(const float* left, const float* right, int numSamples, float& peakLeft,
+                                      float& peakRight, bool& finite) noexcept
+{
+    int i = 0;
+    float peakL = 0.0f, peakR = 0.0f;
+#if defined(__SSE2__)
+    const __m128 magnitudeBits = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
+    __m128 peaksL = _mm_setzero_ps(), peaksR = _mm_setzero_ps();
+    __m128 allFinite = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    for (; i + 4 <= numSamples; i += 4)
+    {
+        const __m128 l = _mm_and_ps(_mm_loadu_ps(left + i), magnitudeBits);
+        const __m128 r = _mm_and_ps(_mm_loadu_ps(right + i), magnitudeBits);
+        peaksL = _mm_max_ps(peaksL, l);
+        peaksR = _mm_max_ps(peaksR, r);
+        allFinite = _mm_and_ps(allFinite, _mm_and_ps(_mm_cmple_ps(l, largest), _mm_cmple_ps(r, largest)));
+    }
+    // {L0 L1 R0 R1} and {L2 L3 R2 R3}, then the maximum of each pair.
+    const __m128 halves = _mm_max_ps(_mm_shuffle_ps(peaksL, peaksR, _MM_SHUFFLE(1, 0, 1, 0)),
+                                     _mm_shuffle_ps(peaksL, peaksR, _MM_SHUFFLE(3, 2, 3, 2)));
+    const __m128 pairs = _mm_max_ps(halves, _mm_shuffle_ps(halves, halves, _MM_SHUFFLE(2, 3, 0, 1)));
+    peakL = _mm_cvtss_f32(pairs);
+    peakR = _mm_cvtss_f32(_mm_movehl_ps(pairs, pairs));
+    finite = finite && _mm_movemask_ps(allFinite) == 0xf;
+#endif
+    for (; i < numSamples; ++i)
+    {
+        const float l = std::fabs(left[i]), r = std::fabs(right[i]);
+        peakL = std::max(peakL, l);
+        peakR = std::max(peakR, r);
+        finite = finite && l <= std::numeric_limits<float>::max() && r <= std::numeric_limits<float>::max();
+    }
+    peakLeft = peakL;
+    peakRight = peakR;
+}
+
 // With the input sanitised nothing should go non-finite; should it happen anyway, the block is muted and
 // the chain starts again from rest instead of staying silent or broken for good.
 bool TessaroAudioProcessor::recoverFromNonFiniteState(juce::AudioBuffer<float>& buffer, bool outputFinite) noexcept
@@ -492,6 +598,15 @@ bool TessaroAudioProcessor::recoverFromNonFiniteState(juce::AudioBuffer<float>& 
         return false;
     }
 
+    // One sum tells whether every state is finite (a sum of finite values that overflows only sends this
+    // to the per-state checks, which find nothing to do).
+    float sum = 0.0f;
+    for (auto* f : {&preLowPass, &preHighPass, &postLowPass, &postHighPass})
+        sum += f->left.s + f->right.s;
+    for (auto& follower : followers)
+        sum += follower->getEnvelope();
+    if (std::isfinite(sum))
+        return true;
     for (auto* f : {&preLowPass, &preHighPass, &postLowPass, &postHighPass})
         f->resetIfBroken();
     for (auto& follower : followers)
@@ -680,6 +795,8 @@ void TessaroAudioProcessor::applyPostFiltersAndPolarity(Block block, const Block
     const bool lowPassOn = s.postHiCut < 19999.0f;
     const bool highPassOn = s.postLoCut > 20.1f;
     const float polarity = s.phase ? -1.0f : 1.0f;
+    if (!lowPassOn && !highPassOn && !s.phase)
+        return;
 
     const auto n = block.getNumSamples();
     const size_t channels = juce::jmin<size_t>(2, block.getNumChannels());

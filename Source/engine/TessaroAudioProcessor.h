@@ -157,6 +157,8 @@ private:
     float raw(varnock::ParamIndex index) const noexcept;
     bool rawSwitch(varnock::ParamIndex index) const noexcept { return raw(index) > 0.5f; }
     int readOversamplingIndex() const noexcept;
+    // Takes every parameter's value into lastFiniteRaw (as raw() does one), once per block.
+    void refreshRawValues() const noexcept;
     BlockSettings readSettings() const noexcept;
 
     // The whole block: the chain, or with power off or host bypass the input delayed by the latency.
@@ -165,6 +167,8 @@ private:
     void sanitiseInput(juce::AudioBuffer<float>& buffer, int numChannels) const noexcept;
     // The peak magnitude of a channel; clears finite when a sample is not a finite number.
     static float scanPeak(const float* x, int numSamples, bool& finite) noexcept;
+    static void scanPeaks(const float* left, const float* right, int numSamples, float& peakLeft,
+                          float& peakRight, bool& finite) noexcept;
     // Mutes the block and starts the chain from rest when its output or state went non-finite; returns
     // whether it was fine.
     bool recoverFromNonFiniteState(juce::AudioBuffer<float>& buffer, bool outputFinite) noexcept;
