@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace
 {
@@ -23,8 +24,11 @@ const char* const systemLv2Paths = "/usr/lib/x86_64-linux-gnu/lv2;/usr/lib/lv2";
 
 struct Setting
 {
-    juce::String name; // hosted parameter name
-    float plain;       // value in the port's own units
+    Setting(juce::String n, float p, juce::String l = {}) : name(std::move(n)), plain(p), label(std::move(l)) {}
+
+    juce::String name;  // hosted parameter name
+    float plain;        // value in the port's own units
+    juce::String label; // for a port with named values, the name of the one meant (the host reads these)
 };
 
 struct Subject
@@ -97,6 +101,8 @@ juce::AudioProcessorParameter* findParameter(juce::AudioProcessor& p, const juce
 // the host tests do; the peers' continuous ports are converted by the host from the value as text.
 float normalised(juce::AudioProcessorParameter& param, const Setting& setting, bool ours)
 {
+    if (setting.label.isNotEmpty())
+        return param.getValueForText(setting.label);
     if (ours)
         for (const auto& row : varnock::parameterTable)
             if (setting.name == row.name)
@@ -305,6 +311,7 @@ int main(int argc, char** argv)
     subjects.push_back({"VarnockV3 TYPE IV + SMASH 15 + SLOW ATK, off", ourUri, heavySlow});
     subjects.push_back({"VarnockV3 default, block 64", ourUri, {}, 64});
     subjects.push_back({"VarnockV3 default, block 32", ourUri, {}, 32});
+    subjects.push_back({"VarnockV3 TYPE IV + SMASH 15, off, block 32", ourUri, heavyAt(0), 32});
     subjects.push_back({"VarnockV3 default, 2x", ourUri, {{ourName(varnock::pOversampling), 1.0f}}});
     subjects.push_back({"VarnockV3 default, 8x", ourUri, {{ourName(varnock::pOversampling), 3.0f}}});
     subjects.push_back({"LSP Compressor Stereo",
@@ -319,6 +326,14 @@ int main(int argc, char** argv)
                         {{"Threshold", -24.0f}, {"Ratio", 0.75f}}});
     subjects.push_back(
         {"x42 dpl (stereo limiter)", "http://gareus.org/oss/lv2/dpl#stereo", {{"Threshold", -10.0f}}});
+    // Oversampling limiters, to set our 8x against: LSP at its heaviest setting (ovs 20, "Full x8(3L)") and
+    // Calf at its highest factor, both with the threshold at -10 dB (linear on both ports).
+    subjects.push_back({"LSP Limiter Stereo, Full x8(3L)",
+                        "http://lsp-plug.in/plugins/lv2/limiter_stereo",
+                        {{"Threshold", 0.316f}, {"Oversampling", 20.0f, "Full x8(3L)"}}});
+    subjects.push_back({"Calf Limiter, oversampling 4",
+                        "http://calf.sourceforge.net/plugins/Limiter",
+                        {{"Limit", 0.316f}, {"Oversampling", 4.0f}}});
     // What small blocks cost a plain compressor through the same hosting code: the host's own share of
     // the per-block cost, which every plug-in pays.
     subjects.push_back({"LSP Compressor Stereo, block 32",
@@ -335,12 +350,24 @@ int main(int argc, char** argv)
         oursSlow,
         oursBlock64,
         oursBlock32,
+        oursHeavyBlock32,
         oursDefault2x,
         oursDefault8x,
         firstPeer,
         lsp = firstPeer
     };
     const int lspBlock32 = (int)subjects.size() - 1;
+    const auto indexOf = [&subjects](const char* label)
+    {
+        for (size_t i = 0; i < subjects.size(); ++i)
+            if (subjects[i].label == label)
+                return (int)i;
+        jassertfalse;
+        return 0;
+    };
+    const int dpl = indexOf("x42 dpl (stereo limiter)");
+    const int lspLimiter8x = indexOf("LSP Limiter Stereo, Full x8(3L)");
+    const int calfLimiter4x = indexOf("Calf Limiter, oversampling 4");
 
     const auto noise = makeNoise();
     for (auto& s : subjects)
@@ -397,7 +424,8 @@ int main(int argc, char** argv)
             if (target > 0.0)
                 note = r <= target ? "within" : "above";
         }
-        const auto targetText = target > 0.0 ? "<= " + fixed(target, 1) : juce::String("-");
+        const int decimals = std::abs(target * 10.0 - std::round(target * 10.0)) < 1.0e-9 ? 1 : 2;
+        const auto targetText = target > 0.0 ? "<= " + fixed(target, decimals) : juce::String("-");
         std::printf("| %s | %6s | %7s | %6s |\n", pad(what, 52).toRawUTF8(), value.toRawUTF8(),
                     targetText.toRawUTF8(), note.toRawUTF8());
     };
@@ -406,6 +434,10 @@ int main(int argc, char** argv)
     std::printf("|%s|-------:|--------:|--------|\n", juce::String::repeatedString("-", 54).toRawUTF8());
     ratioRow("default / LSP Compressor Stereo", oursDefault, lsp, 0.5);
     ratioRow("TYPE IV + SMASH 15 / LSP Compressor Stereo", oursHeavy, lsp, 1.0);
+    ratioRow("TYPE IV + SMASH 15 / x42 dpl", oursHeavy, dpl, 1.0);
+    ratioRow("TYPE IV + SMASH 15 + SLOW ATK / x42 dpl", oursSlow, dpl, 1.0);
+    ratioRow("TYPE IV + SMASH 15, 8x / LSP Limiter Full x8(3L)", ours8x, lspLimiter8x, 0.25);
+    ratioRow("TYPE IV + SMASH 15, 8x / Calf Limiter, oversampling 4", ours8x, calfLimiter4x, 1.0);
     for (int p = firstPeer + 1; p < lspBlock32; ++p)
     {
         ratioRow("default / " + subjects[(size_t)p].label, oursDefault, p, 0.0);
@@ -417,6 +449,7 @@ int main(int argc, char** argv)
     ratioRow("TYPE IV + SMASH 15: SLOW ATK / fast", oursSlow, oursHeavy, 0.0);
     ratioRow("default: block 64 / block 512", oursBlock64, oursDefault, 0.0);
     ratioRow("default: block 32 / block 512", oursBlock32, oursDefault, 1.3);
+    ratioRow("TYPE IV + SMASH 15: block 32 / block 512", oursHeavyBlock32, oursHeavy, 1.3);
     ratioRow("default: 2x / off", oursDefault2x, oursDefault, 2.0);
     ratioRow("default: 8x / off", oursDefault8x, oursDefault, 5.0);
     ratioRow("LSP Compressor Stereo: block 32 / block 512", lspBlock32, lsp, 0.0);

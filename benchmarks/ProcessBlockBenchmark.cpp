@@ -1,6 +1,6 @@
 // processBlock cost for stereo 48 kHz, block 512, at every oversampling factor, with the default
-// settings and with the compressor working hard (Type IV, SMASH 15); the memory a second instance adds, and
-// the memory a second open window adds.
+// settings and with the compressor working hard (Type IV, SMASH 15, ATK FAST and SLOW), and at host blocks
+// of 32 and 64; the memory a second instance adds, and the memory a second open window adds.
 #include "../tools/BareDisplay.h"
 #include "../tools/MessagePump.h"
 #include "editor/EditorPreferences.h"
@@ -24,13 +24,25 @@ constexpr double sampleRate = 48000.0;
 // with SMASH 15 (its ceiling of 0.25 and the compressor's make-up) sits 8.0 to 8.7 dB below the input at
 // every factor, depending on the block, as measured when the check was written.
 constexpr double heavyOutputLevelDb = -8.35;
+// The same with ATK SLOW, whose detector reads the high-passed side chain: 12.4 dB below the input without
+// oversampling and 14.2 dB with it, as measured when the case was added; hence the wider tolerance.
+constexpr double heavySlowOutputLevelDb = -13.3;
+constexpr double heavySlowToleranceDb = 1.5;
 constexpr double outputLevelToleranceDb = 0.5;
 // 0.34 s of audio: the 20 ms ramps and the compressor have settled by then.
 constexpr int64_t minimumSamplesForTheLevelCheck = 16384;
 bool outputCheckFailed = false;
 
-void runProcessBlock(benchmark::State& state, bool heavy, int blockSize)
+enum class Setting
 {
+    defaults,
+    heavy,    // TYPE IV, SMASH 15, ATK FAST
+    heavySlow // the same with ATK SLOW
+};
+
+void runProcessBlock(benchmark::State& state, Setting setting, int blockSize)
+{
+    const bool heavy = setting != Setting::defaults;
     juce::ScopedJuceInitialiser_GUI juceInit;
     TessaroAudioProcessor processor;
     varnock::setPlainValue(*processor.parameters, "os", (float)state.range(0));
@@ -39,6 +51,7 @@ void runProcessBlock(benchmark::State& state, bool heavy, int blockSize)
         varnock::setPlainValue(*processor.parameters, "TypeD power", 1.0f);
         varnock::setPlainValue(*processor.parameters, "knob2", 15.0f);
         varnock::setPlainValue(*processor.parameters, "knob1", 0.0f);
+        varnock::setPlainValue(*processor.parameters, "AttacK power", setting == Setting::heavy ? 1.0f : 0.0f);
     }
     processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);
@@ -80,9 +93,12 @@ void runProcessBlock(benchmark::State& state, bool heavy, int blockSize)
         outputEnergy += std::pow(buffer.getRMSLevel(ch, 0, blockSize), 2.0);
     }
     const double levelDb = 10.0 * std::log10(outputEnergy / inputEnergy);
-    const double expectedDb = heavy ? heavyOutputLevelDb : -1.0;
+    const double expectedDb = setting == Setting::heavy       ? heavyOutputLevelDb
+                              : setting == Setting::heavySlow ? heavySlowOutputLevelDb
+                                                              : -1.0;
+    const double toleranceDb = setting == Setting::heavySlow ? heavySlowToleranceDb : outputLevelToleranceDb;
     state.counters["output_dB"] = levelDb;
-    if (!(std::abs(levelDb - expectedDb) <= outputLevelToleranceDb))
+    if (!(std::abs(levelDb - expectedDb) <= toleranceDb))
     {
         outputCheckFailed = true;
         state.SkipWithError(("output level " + std::to_string(levelDb) + " dB, expected " +
@@ -209,10 +225,16 @@ int main(int argc, char** argv)
             rest.push_back(argv[i]);
     }
 
-    for (const bool heavy : {false, true})
+    const struct
     {
-        auto* b = benchmark::RegisterBenchmark(
-            heavy ? "BM_ProcessBlockTypeIVSmash15" : "BM_ProcessBlockDefault", runProcessBlock, heavy, 512);
+        const char* name;
+        Setting setting;
+    } settings[] = {{"BM_ProcessBlockDefault", Setting::defaults},
+                    {"BM_ProcessBlockTypeIVSmash15", Setting::heavy},
+                    {"BM_ProcessBlockTypeIVSmash15Slow", Setting::heavySlow}};
+    for (const auto& s : settings)
+    {
+        auto* b = benchmark::RegisterBenchmark(s.name, runProcessBlock, s.setting, 512);
         b->ArgName("os")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
         if (fixedBlocks > 0)
             b->Iterations(fixedBlocks);
@@ -221,9 +243,9 @@ int main(int argc, char** argv)
     // Small host blocks: the per-block work shows per frame.
     for (const int size : {32, 64})
     {
-        auto* b = benchmark::RegisterBenchmark(
-            ("BM_ProcessBlockDefault/block:" + std::to_string(size)).c_str(), runProcessBlock, false, size);
-        b->Args({0})->Unit(benchmark::kMicrosecond);
+        auto* b = benchmark::RegisterBenchmark(("BM_ProcessBlockDefault/block:" + std::to_string(size)).c_str(),
+                                               runProcessBlock, Setting::defaults, size);
+        b->ArgName("os")->Arg(0)->Unit(benchmark::kMicrosecond);
         if (fixedBlocks > 0)
             b->Iterations(fixedBlocks * 512 / size);
     }
