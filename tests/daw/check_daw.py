@@ -64,9 +64,6 @@ class Failure(Exception):
     pass
 
 
-WARNINGS = []
-
-
 def log(text):
     print("check-daw: " + text, flush=True)
 
@@ -176,27 +173,14 @@ def export(session_dir, name, exported, env, fmt):
 
 
 def export_matching(session_dir, name, exported, env, fmt, check):
-    """Exports and checks; a mismatch is exported once more in a fresh process before it fails.
+    """Exports and checks; any mismatch fails.
 
-    Seen a few times in about forty VST3 exports with OVX on, never with OVX off or without the
-    plug-in: the export came out 16 samples early, or once without the plug-in's processing. The
-    VST3's latency report (restartComponent with kLatencyChanged) reaches Ardour from the plug-in's
-    own message thread after the export has started, and Ardour then deactivates and reactivates the
-    plug-in in the middle of it. A second, fresh export of the same saved session has matched every
-    time; a mismatch that comes back fails, one that does not ends in a WARNING line.
+    The VST3 once reported its latency only when activated, and Ardour, told later from the plug-in's
+    message thread, re-activated it in the middle of an export: a few exports in forty with OVX on came
+    out 16 samples early. The latency is now known before activation, and a mismatch is a fault again.
     """
     export(session_dir, name, exported, env, fmt)
-    try:
-        return check()
-    except Failure as first:
-        log("WARNING: %s; exporting the same session again in a fresh process" % first)
-        export(session_dir, name, exported, env, fmt)
-        try:
-            result = check()
-        except Failure as second:
-            raise Failure("%s\n  and again: %s" % (first, second))
-        WARNINGS.append("%s: the first export did not match (%s); a second one did" % (fmt.upper(), first))
-        return result
+    return check()
 
 
 def read_audio(path):
@@ -583,9 +567,7 @@ def main():
                " (Ardour's controls for LV2 properties read 0: not checked)"))
         log("  automation of %s from %g to %g played: max difference %.2g before the ramp, %.2g a second after it"
             % (r["automation"] + (r["head"], r["tail"])))
-    for w in WARNINGS:
-        log("WARNING: " + w)
-    log("passed%s in %.0f s" % (" with %d warning(s)" % len(WARNINGS) if WARNINGS else "", time.monotonic() - start))
+    log("passed in %.0f s" % (time.monotonic() - start))
 
 
 if __name__ == "__main__":
