@@ -76,49 +76,83 @@ public:
 #if defined(__SSE2__)
         if (numSamples == 0)
             return;
-        const __m128 magnitudeBits = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-        const __m128 attack = _mm_setr_ps(first.attackCoeff, second.attackCoeff, 0.0f, 0.0f);
-        const __m128 release = _mm_setr_ps(first.releaseCoeff, second.releaseCoeff, 0.0f, 0.0f);
-        __m128 env = _mm_setr_ps(first.envelope, second.envelope, 0.0f, 0.0f);
-        __m128 input = _mm_setzero_ps(), coeff = _mm_setzero_ps();
-        // The attack coefficient (1) is never below the release one (under 1), so a rising sample's
-        // coefficient is max(attack where rising, release): the same value with one select fewer. The
-        // lanes above the first two carry whatever the loads put there and are never read.
-        auto step = [&](__m128 magnitudes)
-        {
-            input = magnitudes;
-            coeff = _mm_max_ps(_mm_and_ps(_mm_cmpgt_ps(input, env), attack), release);
-            env = _mm_add_ps(env, _mm_mul_ps(_mm_sub_ps(input, env), coeff));
-        };
-        size_t i = 0;
-        // Four frames per load, left and right interleaved into {left, right} pairs.
-        for (; i + 4 <= numSamples; i += 4)
-        {
-            const __m128 l = _mm_and_ps(_mm_loadu_ps(x + i), magnitudeBits);
-            const __m128 r = _mm_and_ps(_mm_loadu_ps(y + i), magnitudeBits);
-            const __m128 low = _mm_unpacklo_ps(l, r), high = _mm_unpackhi_ps(l, r);
-            step(low);
-            step(_mm_movehl_ps(low, low));
-            step(high);
-            step(_mm_movehl_ps(high, high));
-        }
-        for (; i < numSamples; ++i)
-            step(_mm_and_ps(_mm_setr_ps(x[i], y[i], 0.0f, 0.0f), magnitudeBits));
-        alignas(16) float lanes[3][4];
-        _mm_store_ps(lanes[0], env);
-        _mm_store_ps(lanes[1], input);
-        _mm_store_ps(lanes[2], coeff);
-        first.envelope = lanes[0][0];
-        second.envelope = lanes[0][1];
-        first.lastInput = lanes[1][0];
-        second.lastInput = lanes[1][1];
-        first.lastCoeff = lanes[2][0];
-        second.lastCoeff = lanes[2][1];
+        Pair pair(first, second);
+        pair.run(x, y, numSamples);
+        pair.store();
 #else
         first.processBlock(x, numSamples);
         second.processBlock(y, numSamples);
 #endif
     }
+
+#if defined(__SSE2__)
+    // A stereo pair's state in registers while a block runs, for processPair and for loops that run
+    // other work beside the followers' steps. Hand it back with store().
+    class Pair
+    {
+    public:
+        Pair(LevelFollower& firstFollower, LevelFollower& secondFollower) noexcept
+            : first(firstFollower), second(secondFollower),
+              attack(_mm_setr_ps(first.attackCoeff, second.attackCoeff, 0.0f, 0.0f)),
+              release(_mm_setr_ps(first.releaseCoeff, second.releaseCoeff, 0.0f, 0.0f)),
+              env(_mm_setr_ps(first.envelope, second.envelope, 0.0f, 0.0f)),
+              input(_mm_setr_ps(first.lastInput, second.lastInput, 0.0f, 0.0f)),
+              coeff(_mm_setr_ps(first.lastCoeff, second.lastCoeff, 0.0f, 0.0f))
+        {
+        }
+
+        // One sample of each channel.
+        void step(float x, float y) noexcept { stepMagnitudes(_mm_and_ps(_mm_setr_ps(x, y, 0.0f, 0.0f), magnitudeBits())); }
+
+        void run(const float* x, const float* y, size_t numSamples) noexcept
+        {
+            size_t i = 0;
+            // Four frames per load, left and right interleaved into {left, right} pairs.
+            for (; i + 4 <= numSamples; i += 4)
+            {
+                const __m128 l = _mm_and_ps(_mm_loadu_ps(x + i), magnitudeBits());
+                const __m128 r = _mm_and_ps(_mm_loadu_ps(y + i), magnitudeBits());
+                const __m128 low = _mm_unpacklo_ps(l, r), high = _mm_unpackhi_ps(l, r);
+                stepMagnitudes(low);
+                stepMagnitudes(_mm_movehl_ps(low, low));
+                stepMagnitudes(high);
+                stepMagnitudes(_mm_movehl_ps(high, high));
+            }
+            for (; i < numSamples; ++i)
+                step(x[i], y[i]);
+        }
+
+        void store() noexcept
+        {
+            alignas(16) float lanes[3][4];
+            _mm_store_ps(lanes[0], env);
+            _mm_store_ps(lanes[1], input);
+            _mm_store_ps(lanes[2], coeff);
+            first.envelope = lanes[0][0];
+            second.envelope = lanes[0][1];
+            first.lastInput = lanes[1][0];
+            second.lastInput = lanes[1][1];
+            first.lastCoeff = lanes[2][0];
+            second.lastCoeff = lanes[2][1];
+        }
+
+    private:
+        static __m128 magnitudeBits() noexcept { return _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)); }
+
+        // The attack coefficient (1) is never below the release one (under 1), so a rising sample's
+        // coefficient is max(attack where rising, release): the same value with one select fewer. The
+        // lanes above the first two carry whatever the loads put there and are never read.
+        void stepMagnitudes(__m128 magnitudes) noexcept
+        {
+            input = magnitudes;
+            coeff = _mm_max_ps(_mm_and_ps(_mm_cmpgt_ps(input, env), attack), release);
+            env = _mm_add_ps(env, _mm_mul_ps(_mm_sub_ps(input, env), coeff));
+        }
+
+        LevelFollower &first, &second;
+        __m128 attack, release, env, input, coeff;
+    };
+#endif
 
     float getEnvelope() const noexcept { return envelope; }
 

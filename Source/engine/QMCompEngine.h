@@ -219,6 +219,27 @@ public:
     // skipped while the envelope is exactly zero.
     void processStereoBlock(T* left, T* right, const T* sideChain, size_t numSamples)
     {
+        NoCompanion none;
+        processStereoBlock(left, right, sideChain, numSamples, none);
+    }
+
+    // Something that follows the output as it is made, one chunk behind, and whose steps are recursions
+    // too (the processor's level followers). Its steps over the chunk before run in the same loop as the
+    // envelope of this one: two chains of dependent steps side by side instead of one after the other.
+    // It is told of each chunk once that chunk's output is final (follow), takes single steps through the
+    // chunk it was told of last (step, remaining) and can finish it at any time (finish; being told of a
+    // new chunk finishes the one before); the caller finishes the last chunk.
+    struct NoCompanion
+    {
+        void follow(const T*, const T*, size_t) noexcept {}
+        size_t remaining() const noexcept { return 0; }
+        void step() noexcept {}
+        void finish() noexcept {}
+    };
+
+    template <typename Companion>
+    void processStereoBlock(T* left, T* right, const T* sideChain, size_t numSamples, Companion& companion)
+    {
         auto& s = *state;
         if (numSamples == 0)
             return;
@@ -233,6 +254,7 @@ public:
                 else
                     processMono(left[i], sc);
             }
+            companion.follow(left, right, numSamples);
             return;
         }
 
@@ -279,19 +301,29 @@ public:
                 applyGains(l, k, n);
                 if (r != nullptr)
                     applyGains(r, k, n);
+                companion.follow(l, r, n);
                 continue;
             }
 
             T envelopes[chunk];
             bool anyReduction = false;
-            for (size_t i = 0; i < n; ++i)
+            const auto envelopeStep = [&](size_t i)
             {
                 const T t = target[i];
                 if (t != envelope)
                     envelope += (t - envelope) * (t > envelope ? s.attackCoeff : s.releaseCoeff);
                 envelopes[i] = envelope;
                 anyReduction |= envelope != T(0);
+            };
+            const size_t together = std::min(n, companion.remaining());
+            size_t i = 0;
+            for (; i < together; ++i)
+            {
+                envelopeStep(i);
+                companion.step();
             }
+            for (; i < n; ++i)
+                envelopeStep(i);
 
             if (!anyReduction)
             {
@@ -303,9 +335,10 @@ public:
             {
                 // A sample beyond the saturation polynomial's range (never met with the settings the
                 // processor uses): the chunk again, one sample at a time on the general form.
-                for (size_t i = 0; i < n; ++i)
-                    reduceSample(s, k, envelopes[i], l[i], r != nullptr ? r[i] : l[i], r != nullptr);
+                for (size_t j = 0; j < n; ++j)
+                    reduceSample(s, k, envelopes[j], l[j], r != nullptr ? r[j] : l[j], r != nullptr);
             }
+            companion.follow(l, r, n);
         }
 
         s.envelopeDb = envelope;

@@ -111,6 +111,38 @@ template <bool inlineMaths> void saturateBlock(SaturationType type, float* x, si
     }
 }
 
+#if defined(__SSE2__)
+// The output followers as the compressor's companion (see Fet::processStereoBlock): they take the chunks
+// of its output one after another, sample by sample, exactly as processPair would over the whole block.
+struct FollowerCompanion
+{
+    LevelFollower::Pair& pair;
+    const float* left = nullptr;
+    const float* right = nullptr;
+    size_t length = 0, next = 0;
+
+    void follow(const float* l, const float* r, size_t n) noexcept
+    {
+        finish();
+        left = l;
+        right = r;
+        length = n;
+        next = 0;
+    }
+    size_t remaining() const noexcept { return length - next; }
+    void step() noexcept
+    {
+        pair.step(left[next], right[next]);
+        ++next;
+    }
+    void finish() noexcept
+    {
+        pair.run(left + next, right + next, length - next);
+        next = length;
+    }
+};
+#endif
+
 } // namespace
 
 //==============================================================================
@@ -752,6 +784,21 @@ void TessaroAudioProcessor::runCore(Block block, float* sideChain, const BlockSe
             else
                 compressor.processMono(left[i], sc);
         }
+    }
+    else if (right != nullptr)
+    {
+#if defined(__SSE2__)
+        // The output followers run inside the compressor's loops, a chunk behind its envelope: both are
+        // chains of dependent steps, and side by side they take little more time than one of them.
+        LevelFollower::Pair pair(*followers[0], *followers[1]);
+        FollowerCompanion companion{pair};
+        compressor.processStereoBlock(left, right, sideChain, n, companion);
+        companion.finish();
+        pair.store();
+        return;
+#else
+        compressor.processStereoBlock(left, right, sideChain, n);
+#endif
     }
     else
     {
