@@ -330,6 +330,149 @@ void downsampleStereo(const float* coefficients, int numSections, int directSect
     delays[1] = lanes[3];
     chains.store(states, numSections);
 }
+
+// All stages in one pass, sample by sample down the cascade, instead of one stage over the whole block
+// after another. Each stage's sections are one chain of dependent steps (about ten cycles a sample); run
+// stage after stage those waits add up, while interleaved the chains of the different stages overlap.
+// Every stage still takes its own samples in their order with the same arithmetic, so the output is the
+// same to the bit; the stages in between need no buffer. Section counts are template arguments, so the
+// states can stay in registers; the designs this class makes are dispatched below, others run stage by
+// stage.
+template <size_t sections> struct FixedSections
+{
+    __m128 coefficient[sections], state[sections];
+
+    explicit FixedSections(const StereoSections& chains) noexcept
+    {
+        for (size_t k = 0; k < sections; ++k)
+        {
+            coefficient[k] = chains.coefficient[k];
+            state[k] = chains.state[k];
+        }
+    }
+    void saveTo(StereoSections& chains) const noexcept
+    {
+        for (size_t k = 0; k < sections; ++k)
+            chains.state[k] = state[k];
+    }
+    __m128 run(__m128 x) noexcept { return runFixed<sections>(coefficient, state, x); }
+};
+
+// Going up: each stage takes a sample {L, R, L, R}, and hands its two outputs (the direct lanes, then the
+// delayed ones) to the stage above; the last one writes them.
+template <size_t sections, size_t... above> struct UpCascade
+{
+    static constexpr size_t factor = size_t(2) << sizeof...(above); // outputs per input sample
+    FixedSections<sections> chains;
+    UpCascade<above...> next;
+
+    // One StereoSections per stage, this one's first.
+    explicit UpCascade(const StereoSections* stages) noexcept : chains(stages[0]), next(stages + 1) {}
+    void saveTo(StereoSections* stages) const noexcept
+    {
+        chains.saveTo(stages[0]);
+        next.saveTo(stages + 1);
+    }
+    void push(__m128 x, float* outL, float* outR) noexcept
+    {
+        const __m128 y = chains.run(x);
+        next.push(_mm_movelh_ps(y, y), outL, outR);
+        next.push(_mm_movehl_ps(y, y), outL + factor / 2, outR + factor / 2);
+    }
+};
+
+template <size_t sections> struct UpCascade<sections>
+{
+    static constexpr size_t factor = 2;
+    FixedSections<sections> chains;
+
+    explicit UpCascade(const StereoSections* stages) noexcept : chains(stages[0]) {}
+    void saveTo(StereoSections* stages) const noexcept { chains.saveTo(stages[0]); }
+    void push(__m128 x, float* outL, float* outR) noexcept
+    {
+        const __m128 y = chains.run(x);
+        // {direct L, delayed L, direct R, delayed R}: each channel's two output samples side by side.
+        const __m128 pairs = _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 1, 2, 0));
+        _mm_storel_pi(reinterpret_cast<__m64*>(outL), pairs);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(outR), pairs);
+    }
+};
+
+// Coming down: each stage makes one output {L, R, -, -} from two of the stage above (the last one reads
+// them from the buffer), the delayed lanes of its step before plus the direct lanes of this one, halved.
+template <size_t sections, size_t... above> struct DownCascade
+{
+    FixedSections<sections> chains;
+    DownCascade<above...> next;
+    __m128 previous;
+
+    // One StereoSections and one pair of delays (the last step's delayed samples) per stage, this one's
+    // first.
+    DownCascade(const StereoSections* stages, float* const* delays) noexcept
+        : chains(stages[0]), next(stages + 1, delays + 1), previous(_mm_setr_ps(0.0f, 0.0f, delays[0][0], delays[0][1]))
+    {
+    }
+    void saveTo(StereoSections* stages, float* const* delays) const noexcept
+    {
+        chains.saveTo(stages[0]);
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, previous);
+        delays[0][0] = lanes[2];
+        delays[0][1] = lanes[3];
+        next.saveTo(stages + 1, delays + 1);
+    }
+    void startAt(const float* inL, const float* inR) noexcept { next.startAt(inL, inR); }
+    __m128 pull(__m128 half) noexcept
+    {
+        const __m128 first = next.pull(half), second = next.pull(half);
+        return mix(_mm_movelh_ps(first, second), half);
+    }
+    __m128 mix(__m128 x, __m128 half) noexcept
+    {
+        const __m128 y = chains.run(x);
+        const __m128 mixed = _mm_mul_ps(_mm_add_ps(_mm_movehl_ps(previous, previous), y), half);
+        previous = y;
+        return mixed;
+    }
+};
+
+template <size_t sections> struct DownCascade<sections>
+{
+    FixedSections<sections> chains;
+    __m128 previous;
+    const float* readL = nullptr;
+    const float* readR = nullptr;
+
+    DownCascade(const StereoSections* stages, float* const* delays) noexcept
+        : chains(stages[0]), previous(_mm_setr_ps(0.0f, 0.0f, delays[0][0], delays[0][1]))
+    {
+    }
+    void saveTo(StereoSections* stages, float* const* delays) const noexcept
+    {
+        chains.saveTo(stages[0]);
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, previous);
+        delays[0][0] = lanes[2];
+        delays[0][1] = lanes[3];
+    }
+    void startAt(const float* inL, const float* inR) noexcept
+    {
+        readL = inL;
+        readR = inR;
+    }
+    __m128 pull(__m128 half) noexcept
+    {
+        // {L0 R0 L1 R1}: the direct lanes take the even sample, the delayed lanes the odd one.
+        const __m128 l = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(readL));
+        const __m128 r = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(readR));
+        readL += 2;
+        readR += 2;
+        const __m128 y = chains.run(_mm_unpacklo_ps(l, r));
+        const __m128 mixed = _mm_mul_ps(_mm_add_ps(_mm_movehl_ps(previous, previous), y), half);
+        previous = y;
+        return mixed;
+    }
+};
 #endif
 } // namespace
 
@@ -425,12 +568,125 @@ void PolyphaseOversampler::downsample(Stage& stage, float* const* out, int numCh
                             buffer, out, numSamples);
 }
 
+bool PolyphaseOversampler::upsampleCascade(const float* inL, const float* inR, size_t numSamples) noexcept
+{
+#if defined(__SSE2__)
+    const auto designIs = [this](std::initializer_list<int> sections)
+    {
+        size_t n = 0;
+        for (const int count : sections)
+            if (n >= stages.size() || stages[n++].up.directSections != count)
+                return false;
+        return n == stages.size();
+    };
+    if (designIs({4}))
+        upCascade(Sizes<4>{}, std::make_index_sequence<1>{}, inL, inR, numSamples);
+    else if (designIs({4, 3}))
+        upCascade(Sizes<4, 3>{}, std::make_index_sequence<2>{}, inL, inR, numSamples);
+    else if (designIs({4, 3, 2}))
+        upCascade(Sizes<4, 3, 2>{}, std::make_index_sequence<3>{}, inL, inR, numSamples);
+    else
+        return false;
+    return true;
+#else
+    juce::ignoreUnused(inL, inR, numSamples);
+    return false;
+#endif
+}
+
+bool PolyphaseOversampler::downsampleCascade(float* outL, float* outR, size_t numSamples) noexcept
+{
+#if defined(__SSE2__)
+    const auto designIs = [this](std::initializer_list<int> sections)
+    {
+        size_t n = 0;
+        for (const int count : sections)
+            if (n >= stages.size() || stages[n++].down.directSections != count)
+                return false;
+        return n == stages.size();
+    };
+    if (designIs({3}))
+        downCascade(Sizes<3>{}, std::make_index_sequence<1>{}, outL, outR, numSamples);
+    else if (designIs({3, 2}))
+        downCascade(Sizes<3, 2>{}, std::make_index_sequence<2>{}, outL, outR, numSamples);
+    else if (designIs({3, 2, 2}))
+        downCascade(Sizes<3, 2, 2>{}, std::make_index_sequence<3>{}, outL, outR, numSamples);
+    else
+        return false;
+    return true;
+#else
+    juce::ignoreUnused(outL, outR, numSamples);
+    return false;
+#endif
+}
+
+#if defined(__SSE2__)
+template <size_t... sections, size_t... index>
+void PolyphaseOversampler::upCascade(Sizes<sections...>, std::index_sequence<index...>, const float* inL,
+                                     const float* inR, size_t numSamples) noexcept
+{
+    auto load = [this](size_t n)
+    {
+        auto& p = stages[n].up;
+        return StereoSections(p.coefficients.data(), (int)p.coefficients.size(), p.directSections,
+                              stages[n].upState);
+    };
+    StereoSections chains[] = {load(index)...};
+    UpCascade<sections...> cascade(chains);
+    constexpr size_t factor = UpCascade<sections...>::factor;
+    float* outL = stages.back().buffer.getWritePointer(0);
+    float* outR = stages.back().buffer.getWritePointer(1);
+    for (size_t i = 0; i < numSamples; ++i)
+        cascade.push(_mm_setr_ps(inL[i], inR[i], inL[i], inR[i]), outL + i * factor, outR + i * factor);
+    cascade.saveTo(chains);
+    (chains[index].store(stages[index].upState, (int)stages[index].up.coefficients.size()), ...);
+}
+
+template <size_t... sections, size_t... index>
+void PolyphaseOversampler::downCascade(Sizes<sections...>, std::index_sequence<index...>, float* outL,
+                                       float* outR, size_t numSamples) noexcept
+{
+    auto load = [this](size_t n)
+    {
+        auto& p = stages[n].down;
+        return StereoSections(p.coefficients.data(), (int)p.coefficients.size(), p.directSections,
+                              stages[n].downState);
+    };
+    StereoSections chains[] = {load(index)...};
+    float* const delays[] = {stages[index].delay...};
+    DownCascade<sections...> cascade(chains, delays);
+    cascade.startAt(stages.back().buffer.getReadPointer(0), stages.back().buffer.getReadPointer(1));
+    const __m128 half = _mm_set1_ps(0.5f);
+    size_t i = 0;
+    for (; i + 2 <= numSamples; i += 2)
+    {
+        const __m128 first = cascade.pull(half), second = cascade.pull(half);
+        const __m128 both = _mm_unpacklo_ps(first, second); // {L0 L1 R0 R1}
+        _mm_storel_pi(reinterpret_cast<__m64*>(outL + i), both);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(outR + i), both);
+    }
+    for (; i < numSamples; ++i)
+    {
+        const __m128 mixed = cascade.pull(half);
+        _mm_store_ss(outL + i, mixed);
+        _mm_store_ss(outR + i, _mm_shuffle_ps(mixed, mixed, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+    cascade.saveTo(chains, delays);
+    (chains[index].store(stages[index].downState, (int)stages[index].down.coefficients.size()), ...);
+}
+#endif
+
 juce::dsp::AudioBlock<float>
 PolyphaseOversampler::processSamplesUp(const juce::dsp::AudioBlock<const float>& input) noexcept
 {
     const int numChannels = juce::jmin(channels, (int)input.getNumChannels());
     const float* in[2] = {input.getChannelPointer(0), numChannels > 1 ? input.getChannelPointer(1) : nullptr};
     size_t numSamples = input.getNumSamples();
+
+    if (numChannels >= 2 && upsampleCascade(in[0], in[1], numSamples))
+        return juce::dsp::AudioBlock<float>(stages.back().buffer)
+            .getSubsetChannelBlock(0, (size_t)numChannels)
+            .getSubBlock(0, numSamples << stages.size());
 
     for (auto& stage : stages)
     {
@@ -447,6 +703,9 @@ PolyphaseOversampler::processSamplesUp(const juce::dsp::AudioBlock<const float>&
 void PolyphaseOversampler::processSamplesDown(juce::dsp::AudioBlock<float>& output) noexcept
 {
     const int numChannels = juce::jmin(channels, (int)output.getNumChannels());
+    if (numChannels >= 2 &&
+        downsampleCascade(output.getChannelPointer(0), output.getChannelPointer(1), output.getNumSamples()))
+        return;
     size_t numSamples = output.getNumSamples() << (stages.size() - 1);
 
     // Each stage reads its own buffer and writes the stage below's, the last one the output.

@@ -2,6 +2,7 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <utility>
 #include <vector>
 
 namespace varnock
@@ -43,6 +44,19 @@ private:
     };
 
     static Path makePath(float transitionWidth, float stopbandDb);
+    // Every stage of a stereo block in one pass, for the designs this class makes; false (having done
+    // nothing) where that does not apply, and the stages then run one after another.
+    bool upsampleCascade(const float* inL, const float* inR, size_t numSamples) noexcept;
+    bool downsampleCascade(float* outL, float* outR, size_t numSamples) noexcept;
+    template <size_t...> struct Sizes
+    {
+    };
+    template <size_t... sections, size_t... index>
+    void upCascade(Sizes<sections...>, std::index_sequence<index...>, const float* inL, const float* inR,
+                   size_t numSamples) noexcept;
+    template <size_t... sections, size_t... index>
+    void downCascade(Sizes<sections...>, std::index_sequence<index...>, float* outL, float* outR,
+                     size_t numSamples) noexcept;
     static void upsample(Stage& stage, const float* const* in, int numChannels, size_t numSamples) noexcept;
     static void downsample(Stage& stage, float* const* out, int numChannels, size_t numSamples) noexcept;
 
