@@ -21,9 +21,11 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 // The processed programme's level against the input over one block, for the check after timing: Type IV
-// with SMASH 15 (its ceiling of 0.25 and the compressor's make-up) sits 8.0 to 8.7 dB below the input at
-// every factor, depending on the block, as measured when the check was written.
-constexpr double heavyOutputLevelDb = -8.35;
+// with SMASH 15 (its ceiling of 0.25 and the compressor's make-up) sits 7.8 to 8.7 dB below the input at
+// every factor, depending on the block (which one comes last depends on how many the timer ran), as
+// measured over many runs; hence its own tolerance.
+constexpr double heavyOutputLevelDb = -8.3;
+constexpr double heavyToleranceDb = 0.75;
 // The same with ATK SLOW, whose detector reads the high-passed side chain: 12.4 dB below the input without
 // oversampling and 14.2 dB with it, as measured when the case was added; hence the wider tolerance.
 constexpr double heavySlowOutputLevelDb = -13.3;
@@ -96,7 +98,9 @@ void runProcessBlock(benchmark::State& state, Setting setting, int blockSize)
     const double expectedDb = setting == Setting::heavy       ? heavyOutputLevelDb
                               : setting == Setting::heavySlow ? heavySlowOutputLevelDb
                                                               : -1.0;
-    const double toleranceDb = setting == Setting::heavySlow ? heavySlowToleranceDb : outputLevelToleranceDb;
+    const double toleranceDb = setting == Setting::heavySlow ? heavySlowToleranceDb
+                               : setting == Setting::heavy   ? heavyToleranceDb
+                                                             : outputLevelToleranceDb;
     state.counters["output_dB"] = levelDb;
     if (!(std::abs(levelDb - expectedDb) <= toleranceDb))
     {

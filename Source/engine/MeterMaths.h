@@ -38,34 +38,34 @@ public:
     {
         sampleRate = newSampleRate;
         envelope = 0.0f;
-        attackCoeff = 1.0f; // processPair relies on this being at least releaseCoeff
         releasePole = std::exp(-1.0f / (releaseTime * sampleRate));
         releaseCoeff = 1.0f - releasePole;
     }
 
+    // One step. A louder sample is taken at once; a quieter one is blended in, pole env + (1 - pole) |x|.
+    // The blend lies above |x| exactly when env does, so the step is the larger of the two: no compare
+    // on the chain from one sample's envelope to the next (two multiplies' and an add's latency instead
+    // of a compare, two selects, a subtraction, a multiply and an add), which at 8x runs eight times per
+    // host frame. processPair takes the same operations in the same order.
+    static float step(float env, float magnitude, float pole, float coeff) noexcept
+    {
+        const float blend = env * pole + magnitude * coeff;
+        return blend > magnitude ? blend : magnitude;
+    }
+
     float process(float x) noexcept
     {
-        lastInput = std::abs(x);
-        lastCoeff = lastInput > envelope ? attackCoeff : releaseCoeff;
-        envelope += (lastInput - envelope) * lastCoeff;
+        envelope = step(envelope, std::abs(x), releasePole, releaseCoeff);
         return envelope;
     }
 
     // The same as process() sample by sample, with the state held in registers for the block.
     void processBlock(const float* x, size_t numSamples) noexcept
     {
-        if (numSamples == 0)
-            return;
-        float env = envelope, input = 0.0f, coeff = lastCoeff;
+        float env = envelope;
         for (size_t i = 0; i < numSamples; ++i)
-        {
-            input = std::abs(x[i]);
-            coeff = input > env ? attackCoeff : releaseCoeff;
-            env += (input - env) * coeff;
-        }
+            env = step(env, std::abs(x[i]), releasePole, releaseCoeff);
         envelope = env;
-        lastInput = input;
-        lastCoeff = coeff;
     }
 
     // Two followers (a stereo pair, prepared alike) over their channels at once: each the same steps as
@@ -93,11 +93,9 @@ public:
     public:
         Pair(LevelFollower& firstFollower, LevelFollower& secondFollower) noexcept
             : first(firstFollower), second(secondFollower),
-              attack(_mm_setr_ps(first.attackCoeff, second.attackCoeff, 0.0f, 0.0f)),
+              pole(_mm_setr_ps(first.releasePole, second.releasePole, 0.0f, 0.0f)),
               release(_mm_setr_ps(first.releaseCoeff, second.releaseCoeff, 0.0f, 0.0f)),
-              env(_mm_setr_ps(first.envelope, second.envelope, 0.0f, 0.0f)),
-              input(_mm_setr_ps(first.lastInput, second.lastInput, 0.0f, 0.0f)),
-              coeff(_mm_setr_ps(first.lastCoeff, second.lastCoeff, 0.0f, 0.0f))
+              env(_mm_setr_ps(first.envelope, second.envelope, 0.0f, 0.0f))
         {
         }
 
@@ -124,33 +122,25 @@ public:
 
         void store() noexcept
         {
-            alignas(16) float lanes[3][4];
-            _mm_store_ps(lanes[0], env);
-            _mm_store_ps(lanes[1], input);
-            _mm_store_ps(lanes[2], coeff);
-            first.envelope = lanes[0][0];
-            second.envelope = lanes[0][1];
-            first.lastInput = lanes[1][0];
-            second.lastInput = lanes[1][1];
-            first.lastCoeff = lanes[2][0];
-            second.lastCoeff = lanes[2][1];
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, env);
+            first.envelope = lanes[0];
+            second.envelope = lanes[1];
         }
 
     private:
         static __m128 magnitudeBits() noexcept { return _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)); }
 
-        // The attack coefficient (1) is never below the release one (under 1), so a rising sample's
-        // coefficient is max(attack where rising, release): the same value with one select fewer. The
-        // lanes above the first two carry whatever the loads put there and are never read.
+        // step() on both lanes (_mm_max_ps(a, b) is a > b ? a : b, as there). The lanes above the first
+        // two carry whatever the loads put there and are never read.
         void stepMagnitudes(__m128 magnitudes) noexcept
         {
-            input = magnitudes;
-            coeff = _mm_max_ps(_mm_and_ps(_mm_cmpgt_ps(input, env), attack), release);
-            env = _mm_add_ps(env, _mm_mul_ps(_mm_sub_ps(input, env), coeff));
+            const __m128 blend = _mm_add_ps(_mm_mul_ps(env, pole), _mm_mul_ps(magnitudes, release));
+            env = _mm_max_ps(blend, magnitudes);
         }
 
         LevelFollower &first, &second;
-        __m128 attack, release, env, input, coeff;
+        __m128 pole, release, env;
     };
 #endif
 
@@ -164,11 +154,8 @@ public:
 
 private:
     float sampleRate = 44100.0f;
-    float lastInput = 0.0f;
     float envelope = 0.0f;
-    float attackCoeff = 1.0f;
     float releaseCoeff = 0.0f;
-    float lastCoeff = 0.0f;
     float releasePole = 0.0f;
     float releaseTime = 0.1f;
 };
