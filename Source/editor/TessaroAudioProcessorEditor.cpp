@@ -94,7 +94,7 @@ constexpr int titlePlateTop = 122, valuePopupWidth = 140, valuePopupHeight = 34;
 
 //==============================================================================
 TessaroAudioProcessorEditor::TessaroAudioProcessorEditor(TessaroAudioProcessor& p)
-    : juce::AudioProcessorEditor(p), audioProcessor(p), tooltipWindow(nullptr, 100), compare(stateOf(p)),
+    : juce::AudioProcessorEditor(p), audioProcessor(p), compare(stateOf(p)),
       topBarMeter(p), needleStrip(p.gainReductionNeedle, 1.0f)
 {
     heartButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
@@ -126,8 +126,10 @@ TessaroAudioProcessorEditor::TessaroAudioProcessorEditor(TessaroAudioProcessor& 
 
     valuePopup.setVisible(false);
 
-    tooltipWindow.setMillisecondsBeforeTipAppears(100);
-    tooltipWindow.setLookAndFeel(&tooltipLookAndFeel);
+    // The tooltip window polls the pointer eight times a second: it exists only while the pointer is
+    // over the window, made when it enters and let go on the first tick after it has left.
+    pointerWatch.onEnter = [this] { showTooltipWindow(); };
+    addMouseListener(&pointerWatch, true);
 
     createKnobs();
     setUpNeedle();
@@ -147,15 +149,17 @@ TessaroAudioProcessorEditor::TessaroAudioProcessorEditor(TessaroAudioProcessor& 
     restoreHintSetting();
 
     bypassed = audioProcessor.rawParameters[varnock::pPower]->load() < 0.5f;
-    startTimer(33);
+    startTimer(displayPeriodMs);
 }
 
 TessaroAudioProcessorEditor::~TessaroAudioProcessorEditor()
 {
     // Timers and callbacks first: the Timer base outlives every member.
     stopTimer();
-    topBarMeter.stopTimer();
-    needleStrip.stopTimer();
+    removeMouseListener(&pointerWatch);
+    if (tooltipWindow != nullptr)
+        tooltipWindow->setLookAndFeel(nullptr);
+    tooltipWindow.reset();
     presetSelector->stopTimer();
     presetSelector->heartCallback = nullptr;
     presetSelector->onFavoritesChanged = nullptr;
@@ -179,7 +183,7 @@ TessaroAudioProcessorEditor::~TessaroAudioProcessorEditor()
         knob->setLookAndFeel(nullptr);
     for (juce::Component* c : std::initializer_list<juce::Component*>{
              &attackButton, &phaseButton, &oversamplingBox, &typeButtons[0], &typeButtons[1], &typeButtons[2],
-             &typeButtons[3], &autoGainButton, &bypassButton, &tooltipsButton, &tooltipWindow, &prevButton,
+             &typeButtons[3], &autoGainButton, &bypassButton, &tooltipsButton, &prevButton,
              &nextButton, &saveButton, &deleteButton, &buttonA, &buttonB})
         c->setLookAndFeel(nullptr);
 
@@ -232,7 +236,7 @@ void TessaroAudioProcessorEditor::setUpNeedle()
 {
     needleStrip.filmStrip = (*art)[ArtImage::needle];
     needleStrip.frameCount = varnock::filmStripFrames;
-    needleStrip.startTimer(33);
+    needleStrip.activity = &windowActivity;
     addAndMakeVisible(needleStrip);
 }
 
@@ -243,6 +247,8 @@ void TessaroAudioProcessorEditor::setUpPresetControls()
     presetSelector->heartCallback = [this] { updateHeartButton(); };
     presetSelector->onFavoritesChanged = [this] { updateHeartButton(); };
     addAndMakeVisible(*presetSelector);
+    // Its poll of the current preset's name runs on the display timer instead of a timer of its own.
+    presetSelector->stopTimer();
 
     addAndMakeVisible(heartButton);
     heartButton.onClick = [this] { toggleFavorite(); };
@@ -434,7 +440,7 @@ void TessaroAudioProcessorEditor::setUpTopBarDisplays()
     logoButton.onClick = [this] { openAboutDialog(); };
     addAndMakeVisible(logoButton);
     addAndMakeVisible(topBarMeter);
-    topBarMeter.startTimer(33);
+    topBarMeter.activity = &windowActivity;
 }
 
 void TessaroAudioProcessorEditor::setUpSwitches()
@@ -508,7 +514,11 @@ void TessaroAudioProcessorEditor::createAttachments()
     attachSwitch(phaseButton, varnock::pPhase, phaseAttachment);
     oversamplingAttachment = std::make_unique<juce::ParameterAttachment>(
         *state.getParameter(varnock::paramId(varnock::pOversampling)), [this](float choice)
-        { oversamplingBox.setSelectedItemIndex((int)std::lround(choice), juce::dontSendNotification); });
+        {
+            oversamplingBox.setSelectedItemIndex((int)std::lround(choice), juce::dontSendNotification);
+            // The value comes with the call: the raw value may be updated after this listener.
+            showDefaultStatus(choice);
+        });
     oversamplingAttachment->sendInitialUpdate();
     // The TYPE buttons only show their parameters: a framework button attachment would make every
     // parameter change a click, and a click here sets all four.
@@ -520,6 +530,10 @@ void TessaroAudioProcessorEditor::createAttachments()
     }
     showSoundingType();
     attachSwitch(autoGainButton, varnock::pAutoGain, autoGainAttachment);
+    // The switched-off cover follows the power switch as soon as it changes, whatever the display
+    // timer's pace; the value comes with the call (the raw value may be updated after this listener).
+    powerAttachment = std::make_unique<juce::ParameterAttachment>(
+        *state.getParameter(varnock::paramId(varnock::pPower)), [this](float on) { showPowerState(on < 0.5f); });
 }
 
 void TessaroAudioProcessorEditor::showSoundingType()
@@ -736,8 +750,10 @@ void TessaroAudioProcessorEditor::prepareDrawing()
     const float density = std::max(1.0f, juce::Component::getApproximateScaleFactorForComponent(this));
     const int w = juce::roundToInt((float)getWidth() * density),
               h = juce::roundToInt((float)(getHeight() - top) * density);
+    // Painted over black at once and kept without an alpha channel: the window always draws it over
+    // black, so the pixels are the same, and the renderer copies opaque pixels instead of blending them.
     if (panel.isValid() && w > 0 && h > 0)
-        scaledPanel = panel.rescaled(w, h, juce::Graphics::highResamplingQuality);
+        scaledPanel = panel.rescaled(w, h, juce::Graphics::highResamplingQuality).convertedToFormat(juce::Image::RGB);
     else
         scaledPanel = {};
     preparedDensity = density;
@@ -749,13 +765,12 @@ void TessaroAudioProcessorEditor::paint(juce::Graphics& g)
     // The host may show the window on a display of another density than it was laid out for.
     if (std::max(1.0f, juce::Component::getApproximateScaleFactorForComponent(this)) != preparedDensity)
         prepareDrawing();
+    ++windowActivity.framesPainted;
 
     const float r = scale();
     const int top = (int)(topBarHeight * r);
 
     g.fillAll(juce::Colours::black);
-    g.setColour(juce::Colours::black);
-    g.fillRect(0, 0, getWidth(), top);
 
     g.setFont(ovxFont);
     g.setColour(juce::Colour(0xb2ffffff));
@@ -763,7 +778,24 @@ void TessaroAudioProcessorEditor::paint(juce::Graphics& g)
 
     g.setOpacity(1.0f);
     if (scaledPanel.isValid())
-        g.drawImage(scaledPanel, juce::Rectangle<int>(0, top, getWidth(), getHeight() - top).toFloat());
+    {
+        // Only the part of the panel under the area being painted (with a margin for the resampling at
+        // other densities): given the whole image, the renderer intersects its full size with the clip
+        // on every small repaint of the needle or the meter.
+        const auto toWindow = juce::RectanglePlacement(juce::RectanglePlacement::stretchToFit)
+                                  .getTransformToFit(scaledPanel.getBounds().toFloat(),
+                                                     juce::Rectangle<int>(0, top, getWidth(), getHeight() - top).toFloat());
+        const auto area = g.getClipBounds()
+                              .toFloat()
+                              .transformedBy(toWindow.inverted())
+                              .getSmallestIntegerContainer()
+                              .expanded(4)
+                              .getIntersection(scaledPanel.getBounds());
+        if (!area.isEmpty())
+            g.drawImageTransformed(scaledPanel.getClippedImage(area),
+                                   juce::AffineTransform::translation((float)area.getX(), (float)area.getY())
+                                       .followedBy(toWindow));
+    }
 
     g.setColour(juce::Colours::black);
     // The needle and the meter repaint thirty times a second; texts outside their small areas are
@@ -846,26 +878,66 @@ void TessaroAudioProcessorEditor::selectType(int typeIndex)
     saveUndoState();
 }
 
+void TessaroAudioProcessorEditor::showPowerState(bool nowBypassed)
+{
+    if (nowBypassed == bypassed)
+        return;
+    bypassed = nowBypassed;
+    // The switched-off cover would hide an open browser while its dimming still took the clicks.
+    if (bypassed)
+        presetSelector->getNameBox().hideMenu();
+    repaint();
+}
+
+void TessaroAudioProcessorEditor::showTooltipWindow()
+{
+    if (tooltipWindow != nullptr)
+        return;
+    tooltipWindow = std::make_unique<juce::TooltipWindow>(nullptr, 100);
+    tooltipWindow->setLookAndFeel(&tooltipLookAndFeel);
+}
+
 void TessaroAudioProcessorEditor::timerCallback()
 {
-    const bool nowBypassed = audioProcessor.rawParameters[varnock::pPower]->load() < 0.5f;
-    if (nowBypassed != bypassed)
+    ++windowActivity.ticks;
+
+    // The needle and the meter follow the audio; each repaints only when what it shows has moved.
+    if (needleStrip.tick())
+        ticksSinceNeedleMoved = 0;
+    else if (ticksSinceNeedleMoved < needleSettleTicks)
+        ++ticksSinceNeedleMoved;
+    const bool meterLive = topBarMeter.tick();
+
+    // The preset name may change behind the window's back (a host restore, automation).
+    if (const auto now = juce::Time::getMillisecondCounter(); now - lastPresetPoll >= presetPollMs)
     {
-        bypassed = nowBypassed;
-        // The switched-off cover would hide an open browser while its dimming still took the clicks.
-        if (bypassed)
-            presetSelector->getNameBox().hideMenu();
-        repaint();
+        lastPresetPoll = now;
+        presetSelector->timerCallback();
     }
-    updateFilterValueLabels();
+
+    if (tooltipWindow != nullptr && !isMouseOverOrDragging(true))
+    {
+        tooltipWindow->setLookAndFeel(nullptr);
+        tooltipWindow.reset();
+    }
+
+    // The power parameter's attachment shows a change at once; this catches one whose notification
+    // has not arrived yet.
+    showPowerState(audioProcessor.rawParameters[varnock::pPower]->load() < 0.5f);
 
     if (popupHideTime != 0 && (juce::int32)(juce::Time::getMillisecondCounter() - popupHideTime) >= 0)
         hideValuePopup();
 
-    // Automation of OVX, or a host that changes the sample rate, shows in the default text.
-    if (statusShowsDefault && showTooltips)
-        if (const auto text = defaultStatusText(); text != statusLabel.getText())
-            statusLabel.setText(text, juce::dontSendNotification);
+    // A host that changes the sample rate shows in the default text (OVX shows through its attachment).
+    showDefaultStatus(audioProcessor.rawParameters[varnock::pOversampling]->load());
+
+    // Thirty ticks a second while anything on screen moves or may move; with everything at rest (no
+    // output, the needle settled, no popup waiting to go) a few a second are enough to notice audio
+    // coming back, and the window stops waking the host thirty times a second for nothing.
+    const bool live = meterLive || ticksSinceNeedleMoved < needleSettleTicks || popupHideTime != 0;
+    const int period = live ? displayPeriodMs : restingPeriodMs;
+    if (getTimerInterval() != period)
+        startTimer(period);
 }
 
 //==============================================================================
@@ -975,6 +1047,20 @@ juce::String TessaroAudioProcessorEditor::defaultStatusText() const
                                       audioProcessor.rawParameters[varnock::pOversampling]->load());
 }
 
+void TessaroAudioProcessorEditor::showDefaultStatus(float oversampling)
+{
+    // Built again only when the sample rate or OVX has changed since it was last built.
+    if (!statusShowsDefault || !showTooltips)
+        return;
+    const double rate = audioProcessor.getSampleRate();
+    if (rate == statusRate && oversampling == statusOversampling)
+        return;
+    statusRate = rate;
+    statusOversampling = oversampling;
+    if (const auto text = varnock::defaultStatusText(rate, oversampling); text != statusLabel.getText())
+        statusLabel.setText(text, juce::dontSendNotification);
+}
+
 void TessaroAudioProcessorEditor::updateTooltip(const juce::String& text)
 {
     if (!showTooltips)
@@ -1042,6 +1128,7 @@ void TessaroAudioProcessorEditor::updateFilterValueLabels()
         if (*fields[i] == texts[i])
             continue;
         *fields[i] = texts[i];
+        ++windowActivity.repaintsAsked;
         repaint(scaled(valueAreas[i]).expanded(1));
     }
 }
@@ -1083,6 +1170,10 @@ void TessaroAudioProcessorEditor::sliderDragStarted(juce::Slider* s)
 
 void TessaroAudioProcessorEditor::sliderValueChanged(juce::Slider* s)
 {
+    // Every change of a small knob, by the user, automation or a restore, reaches its value text here.
+    if (s != crustKnob.get() && s != smashKnob.get())
+        updateFilterValueLabels();
+
     if (s != popupSlider || !valuePopup.isVisible())
         return;
     valuePopup.text = formatSliderValue(*s);

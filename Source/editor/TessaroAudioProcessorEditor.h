@@ -48,7 +48,10 @@ public:
     void sliderDragStarted(juce::Slider*) override;
     void sliderDragEnded(juce::Slider*) override;
 
+    // The display timer: ticks the needle and the meter, and runs what the window polls. Thirty times a
+    // second while they move, a few times a second once everything on screen is at rest.
     void timerCallback() override;
+    static constexpr int displayPeriodMs = 33, restingPeriodMs = 200;
 
     // Rebuilds the six value texts under the small knobs; repaints only the texts that changed.
     void updateFilterValueLabels();
@@ -59,6 +62,8 @@ public:
     const juce::Image& preparedPanel() const noexcept { return scaledPanel; }
 
     bool isShowingBypassOverlay() const noexcept { return bypassed; }
+    // What the window has done since it opened (ticks, repaints asked, frames painted).
+    const varnock::WindowActivity& activity() const noexcept { return windowActivity; }
     // The texts under PRE HP, PRE LP, POST HP, POST LP, MIX and OUTPUT, as painted.
     std::array<juce::String, 6> valueTexts() const
     {
@@ -146,6 +151,8 @@ private:
     void hideValuePopup();
     void updateHistoryButtons();
     juce::String defaultStatusText() const;
+    // The default status text for this OVX choice and the current sample rate, while it is shown.
+    void showDefaultStatus(float oversampling);
 
     // PREV and NEXT: the load is one undo step.
     void stepPreset(bool forward);
@@ -159,12 +166,16 @@ private:
     // Lights the TYPE that sounds: with several on (an older preset, a host, automation) the engine
     // hears II, III, IV in that order, and I when none of them is on.
     void showSoundingType();
+    // Shows or takes away the switched-off cover when the power parameter has changed.
+    void showPowerState(bool nowBypassed);
     void flipPower();
     void selectType(int typeIndex);
     std::array<juce::Slider*, 8> knobsInLayoutOrder() const noexcept;
     // A design rectangle in the editor's own pixels, each coordinate scaled and truncated.
     juce::Rectangle<int> scaled(juce::Rectangle<int> design) const noexcept;
     void prepareDrawing();
+
+    varnock::WindowActivity windowActivity;
 
     // Held first and released last: the decoded strips stay while any window of the process is open.
     juce::SharedResourcePointer<varnock::EditorArt> art;
@@ -197,7 +208,13 @@ private:
     juce::ComboBox oversamplingBox;
 
     CustomLookAndFeelTT tooltipLookAndFeel;
-    juce::TooltipWindow tooltipWindow;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+    struct PointerWatch : juce::MouseListener
+    {
+        std::function<void()> onEnter;
+        void mouseEnter(const juce::MouseEvent&) override { onEnter(); }
+    } pointerWatch;
+    void showTooltipWindow();
 
     bool bypassed = false;
 
@@ -213,6 +230,16 @@ private:
     std::unique_ptr<juce::ParameterAttachment> oversamplingAttachment;
     std::array<std::unique_ptr<juce::ParameterAttachment>, 4> typeAttachments;
     std::unique_ptr<juce::ParameterAttachment> autoGainAttachment;
+    std::unique_ptr<juce::ParameterAttachment> powerAttachment;
+
+    // Ticks since the needle last moved; the display timer slows down once it has settled.
+    static constexpr int needleSettleTicks = 15;
+    int ticksSinceNeedleMoved = 0;
+    static constexpr juce::uint32 presetPollMs = 500;
+    juce::uint32 lastPresetPoll = 0;
+    // What the default status text was last built from.
+    double statusRate = -1.0;
+    float statusOversampling = -1.0f;
 
     juce::String preHpText, preLpText, postHpText, postLpText, mixText, outputText;
 

@@ -31,8 +31,12 @@ void FilmStripComponent::paint(juce::Graphics& g)
     paintedFrame = frame;
 }
 
-void FilmStripComponent::timerCallback()
+bool FilmStripComponent::tick()
 {
-    if (currentFrame() != paintedFrame)
-        repaint();
+    if (currentFrame() == paintedFrame)
+        return false;
+    if (activity != nullptr)
+        ++activity->repaintsAsked;
+    repaint();
+    return true;
 }

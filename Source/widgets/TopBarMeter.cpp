@@ -30,15 +30,23 @@ std::array<int, 4> TopBarMeter::quantisedPositions() const noexcept
             r.showsPeak ? q(r.peakPosition) : -1};
 }
 
-void TopBarMeter::timerCallback()
+bool TopBarMeter::tick()
 {
     // The audio thread keeps a running maximum; taking it here means no block between two ticks is
     // missed, however small the host's buffers.
-    left.tick(processor.meterPeakLeft.exchange(0.0f));
-    right.tick(processor.meterPeakRight.exchange(0.0f));
+    const float peakLeft = processor.meterPeakLeft.exchange(0.0f);
+    const float peakRight = processor.meterPeakRight.exchange(0.0f);
+    left.tick(peakLeft);
+    right.tick(peakRight);
 
-    if (quantisedPositions() != paintedPositions)
+    const auto positions = quantisedPositions();
+    if (positions != paintedPositions)
+    {
+        if (activity != nullptr)
+            ++activity->repaintsAsked;
         repaint();
+    }
+    return peakLeft > 0.0f || peakRight > 0.0f || positions != restingPositions;
 }
 
 void TopBarMeter::paint(juce::Graphics& g)

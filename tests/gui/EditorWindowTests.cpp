@@ -279,10 +279,10 @@ TEST_F(EditorWindow, NeedleAndMeterFollowTheOutput)
     render(0.0f, 40); // let the gain ramps of a fresh processor settle
 
     // One loud block among many quiet small ones between two ticks still reaches the meter.
-    meter->timerCallback();
+    meter->tick();
     render(0.9f, 1, 32);
     render(0.0f, 30, 32);
-    meter->timerCallback();
+    meter->tick();
     EXPECT_GT(meter->channel(0).displayLevel, 0.3f);
     EXPECT_GT(meter->channel(1).peak, 0.3f);
     EXPECT_EQ(meter->channel(1).hold, varnock::MeterBallistics::holdTicks);
@@ -299,8 +299,88 @@ TEST_F(EditorWindow, NeedleAndMeterFollowTheOutput)
     render(0.9f, 4);
     EXPECT_EQ(needle->currentFrame(), 128);
     for (int i = 0; i < 60; ++i)
-        meter->timerCallback();
+        meter->tick();
     EXPECT_LT(meter->channel(0).displayLevel, 0.01f);
+}
+
+TEST_F(EditorWindow, TheDisplayTimerRestsInSilenceAndWakesForAudio)
+{
+    // One timer drives the needle and the meter: thirty ticks a second while they move, a few once
+    // everything is at rest. Audio after a rest must bring both back at full pace, and silence must
+    // let them fall back and the timer rest again.
+    auto editor = openOnDesktop();
+    const auto& activity = editor->activity();
+    render(0.0f, 40);
+    ASSERT_TRUE(pumpUntil([&] { return editor->getTimerInterval() == TessaroAudioProcessorEditor::restingPeriodMs; }))
+        << "the timer keeps its full pace in silence";
+
+    // Squashed hard by a loud programme: the needle swings and the meter rises, at full pace.
+    varnock::setPlainValue(*processor->parameters, "knob2", 25.0f);
+    varnock::setPlainValue(*processor->parameters, "knob1", 10.0f);
+    auto* needle = findChild<FilmStripComponent>(*editor);
+    auto* meter = findChild<TopBarMeter>(*editor);
+    ASSERT_NE(needle, nullptr);
+    ASSERT_NE(meter, nullptr);
+    const auto framesBefore = activity.framesPainted;
+    render(0.9f, 40);
+    EXPECT_TRUE(pumpUntil([&] { return editor->getTimerInterval() == TessaroAudioProcessorEditor::displayPeriodMs; }));
+    EXPECT_TRUE(pumpUntil([&] { return meter->channel(0).displayLevel > 0.3f; }));
+    EXPECT_GT(needle->currentFrame(), 30);
+    EXPECT_TRUE(pumpUntil([&] { return activity.framesPainted > framesBefore; })) << "nothing was painted";
+
+    // Silence again: the meter falls to nothing, the needle returns to rest, the timer rests.
+    const auto ticksBefore = activity.ticks;
+    render(0.0f, 400);
+    EXPECT_TRUE(pumpUntil([&] { return meter->channel(0).displayLevel < 0.001f && meter->channel(0).peak < 0.02f; }, 15000));
+    EXPECT_EQ(needle->currentFrame(), 0);
+    EXPECT_TRUE(pumpUntil([&] { return editor->getTimerInterval() == TessaroAudioProcessorEditor::restingPeriodMs; }));
+    EXPECT_GT(activity.ticks, ticksBefore + 30) << "the meter fell without ticks";
+}
+
+TEST_F(EditorWindow, SmallRepaintsPaintWhatAWholePaintShows)
+{
+    // The needle and the meter repaint small areas; the panel under them is drawn only where the paint
+    // reaches. Each area must come out as a paint of the whole window shows it, at any window size and
+    // display density.
+    auto editor = openOnDesktop();
+    for (const int width : {1100, 935})
+        for (const float density : {1.0f, 2.0f})
+        {
+            SCOPED_TRACE(juce::String(width) + " wide, density " + juce::String(density));
+            editor->setSize(width, width * TessaroAudioProcessorEditor::designHeight / TessaroAudioProcessorEditor::designWidth);
+            editor->setScaleFactor(density);
+            const auto whole = editor->createComponentSnapshot(editor->getLocalBounds(), true, density);
+
+            const float r = editor->scale();
+            const int top = (int)(TessaroAudioProcessorEditor::topBarHeight * r);
+            const juce::Rectangle<int> areas[] = {
+                juce::Rectangle<float>(521, 100, 56, 56).transformedBy(juce::AffineTransform::scale(r)).getSmallestIntegerContainer(),
+                juce::Rectangle<float>(62, 20, 120, 38).transformedBy(juce::AffineTransform::scale(r)).getSmallestIntegerContainer(),
+                {0, top - 1, editor->getWidth(), 3},
+                // Bare panel (a child drawn with a fractional transform may differ by a pixel when its
+                // drawing is clipped: the framework's own resampling, not the panel's).
+                {(int)(40 * r), (int)(300 * r), 1, 1},
+                {(int)(1050 * r) + 1, (int)(440 * r) + 1, 5, 3},
+                {editor->getWidth() - 7, editor->getHeight() - 5, 7, 5},
+            };
+            juce::Image part(juce::Image::ARGB, whole.getWidth(), whole.getHeight(), true);
+            for (const auto& a : areas)
+            {
+                // One paint per area, as one repaint of it comes to the window.
+                {
+                    juce::Graphics g(part);
+                    g.addTransform(juce::AffineTransform::scale(density));
+                    g.reduceClipRegion(a);
+                    editor->paintEntireComponent(g, true);
+                }
+                const auto pixels = (a.toFloat() * density).getSmallestIntegerContainer().getIntersection(part.getBounds());
+                int differing = 0;
+                for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
+                    for (int x = pixels.getX(); x < pixels.getRight(); ++x)
+                        differing += part.getPixelAt(x, y) != whole.getPixelAt(x, y) ? 1 : 0;
+                EXPECT_EQ(differing, 0) << a.toString();
+            }
+        }
 }
 
 TEST_F(EditorWindow, OpenedAndClosedManyTimesWhileAudioRuns)
