@@ -453,6 +453,66 @@ TEST(Processing, DenormalInputCountsAsZero)
 // input x, clean type, open filters, SMASH 0 (the compressor idle at its -1 dB input trim c) and no
 // oversampling, the output is x * O * (w * d * c + (1 - w)) for drive d, wet share w and output gain O;
 // over a ramp of N samples each of those moves by at most its change / N per sample.
+// A host moves a parameter between two small blocks, as the format wrappers do (notifying the host, or
+// setting the value and then telling the listeners); the very next block must follow it.
+TEST(Automation, AChangeBetweenSmallBlocksActsOnTheNextBlock)
+{
+    struct Case
+    {
+        const char* id;
+        float plainValue;
+        const char* what;
+    };
+    const Case cases[] = {{"poweR power", 0.0f, "power off: the input as it came (no latency at 1x)"},
+                          {"phasE power", 1.0f, "phase: the unchanged chain's block inverted"},
+                          {"os", 2.0f, "oversampling: the new latency reported"}};
+    constexpr int block = 32;
+    const auto input = noise(block * 40, 0.4f);
+    for (const auto& c : cases)
+        for (const bool notifyHost : {false, true})
+        {
+            SCOPED_TRACE(juce::String(c.what) + (notifyHost ? ", notifying the host" : ", set, then the listeners told"));
+            ProcessorHarness changed(fs, block), unchanged(fs, block);
+            juce::AudioBuffer<float> a(2, block), b(2, block);
+            for (int start = 0; start < input.getNumSamples(); start += block)
+            {
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    a.copyFrom(ch, 0, input, ch, start, block);
+                    b.copyFrom(ch, 0, input, ch, start, block);
+                }
+                const bool changeNow = start == block * 30;
+                if (changeNow)
+                {
+                    auto* param = changed.processor().parameters->getParameter(c.id);
+                    const float normalised = param->convertTo0to1(c.plainValue);
+                    if (notifyHost)
+                        param->setValueNotifyingHost(normalised);
+                    else
+                    {
+                        param->setValue(normalised);
+                        param->sendValueChangedMessageToListeners(normalised);
+                    }
+                }
+                changed.processBlock(a);
+                unchanged.processBlock(b);
+                if (!changeNow)
+                    continue;
+                if (juce::String(c.id) == "os")
+                {
+                    EXPECT_EQ(changed.latency(), TessaroAudioProcessor::latencyForIndex(2));
+                    continue;
+                }
+                const bool powerOff = juce::String(c.id) == "poweR power";
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < block; ++i)
+                        ASSERT_EQ(a.getSample(ch, i),
+                                  powerOff ? input.getSample(ch, start + i) : -b.getSample(ch, i))
+                            << "channel " << ch << " sample " << i;
+            }
+        }
+}
+
 TEST(Ramps, AStepInALevelControlMovesTheOutputNoFasterThanItsRamp)
 {
     struct Levels

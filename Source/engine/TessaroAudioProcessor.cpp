@@ -169,10 +169,15 @@ TessaroAudioProcessor::TessaroAudioProcessor(const juce::File& presetRoot)
         rawParameters[i] = parameters->getRawParameterValue(parameterTable[i].id);
         jassert(rawParameters[i] != nullptr);
         lastFiniteRaw[i] = parameterTable[i].defaultValue;
+        parameters->addParameterListener(parameterTable[i].id, &parameterEdits);
     }
 }
 
-TessaroAudioProcessor::~TessaroAudioProcessor() = default;
+TessaroAudioProcessor::~TessaroAudioProcessor()
+{
+    for (const auto& row : parameterTable)
+        parameters->removeParameterListener(row.id, &parameterEdits);
+}
 
 juce::AudioProcessorValueTreeState::ParameterLayout TessaroAudioProcessor::generateLayout()
 {
@@ -450,7 +455,14 @@ void TessaroAudioProcessor::processOrBypass(juce::AudioBuffer<float>& buffer, bo
     for (int ch = numIn; ch < numOut; ++ch)
         buffer.clear(ch, 0, numSamples);
 
-    refreshRawValues();
+    // Unchanged parameters give the same settings: the count is read before the values, so a change that
+    // lands meanwhile is read now or with the next block.
+    if (const auto edits = parameterEdits.count.load(std::memory_order_acquire); edits != parameterEditsRead)
+    {
+        parameterEditsRead = edits;
+        refreshRawValues();
+        blockSettings = readSettings();
+    }
     const int osIndex = juce::jlimit(0, 3, (int)lastFiniteRaw[(size_t)pOversampling]);
     if (osIndex != currentOversamplingIndex)
         applyOversamplingIndex(osIndex);
@@ -460,7 +472,7 @@ void TessaroAudioProcessor::processOrBypass(juce::AudioBuffer<float>& buffer, bo
         setLatencySamples(latencyForIndex(osIndex));
     }
 
-    const auto settings = readSettings();
+    const auto& settings = blockSettings;
 
     // Power off or host bypass: the input as it came, delayed by the latency the host still compensates
     // for. Nothing of the chain advances, so switching on again resumes where it stopped.

@@ -157,7 +157,7 @@ private:
     float raw(varnock::ParamIndex index) const noexcept;
     bool rawSwitch(varnock::ParamIndex index) const noexcept { return raw(index) > 0.5f; }
     int readOversamplingIndex() const noexcept;
-    // Takes every parameter's value into lastFiniteRaw (as raw() does one), once per block.
+    // Takes every parameter's value into lastFiniteRaw (as raw() does one), in a block after any change.
     void refreshRawValues() const noexcept;
     BlockSettings readSettings() const noexcept;
 
@@ -195,6 +195,16 @@ private:
     // The recent input, for bypassed blocks; sized for the largest latency in prepareToPlay.
     varnock::BypassDelay bypassDelay;
     mutable std::array<float, varnock::numParameters> lastFiniteRaw{};
+    // Counts the parameter changes the value tree reports: it stores the new value first, then tells its
+    // listeners on the same thread, so a block that sees the count unchanged can keep the settings it
+    // read before instead of reading and checking every parameter again.
+    struct ParameterEdits : juce::AudioProcessorValueTreeState::Listener
+    {
+        void parameterChanged(const juce::String&, float) override { count.fetch_add(1, std::memory_order_release); }
+        std::atomic<uint32_t> count{1};
+    } parameterEdits;
+    uint32_t parameterEditsRead = 0;
+    BlockSettings blockSettings{};
     bool sideChainRunning = true, dryRunning = true;
     // The settings the chain was last configured with; unchanged settings need no new filter designs,
     // gain targets or compressor times (all of which depend only on them and the rates).
