@@ -902,6 +902,7 @@ void TessaroAudioProcessorEditor::timerCallback()
     ++windowActivity.ticks;
 
     // The needle and the meter follow the audio; each repaints only when what it shows has moved.
+    const auto repaintsBefore = windowActivity.repaintsAsked;
     if (needleStrip.tick())
         ticksSinceNeedleMoved = 0;
     else if (ticksSinceNeedleMoved < needleSettleTicks)
@@ -938,6 +939,12 @@ void TessaroAudioProcessorEditor::timerCallback()
     const int period = live ? displayPeriodMs : restingPeriodMs;
     if (getTimerInterval() != period)
         startTimer(period);
+
+    // Their frame is painted in this wake-up rather than on the window's next refresh tick, one
+    // wake-up of the message thread later.
+    if (windowActivity.repaintsAsked != repaintsBefore)
+        if (auto* peer = getPeer())
+            peer->performAnyPendingRepaintsNow();
 }
 
 //==============================================================================
