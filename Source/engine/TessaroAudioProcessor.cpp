@@ -495,7 +495,17 @@ void TessaroAudioProcessor::processOrBypass(juce::AudioBuffer<float>& buffer, bo
 
     // Guard against a layout change that was not followed by a new preparation.
     const int numChannels = juce::jmin(numOut, buffer.getNumChannels(), dryBuffer.getNumChannels());
-    sanitiseInput(buffer, numChannels);
+
+    // A drive or output gain at rest stays at rest through the block (only configureBlock moves a target),
+    // so it is one number for every chunk and is applied in a pass over the block that runs anyway: the
+    // drive in the sanitising pass when neither the dry path nor the side chain takes the undriven input
+    // (neither can start within the block: the dry path needs a moving or non-zero dry gain, which only a
+    // target change gives, and the side chain needs ATK SLOW), the output gain in the peak scan. The
+    // products are the same ones.
+    driveFolded = !useStraightforwardPath && settings.fastAttack && !driveGain.isSmoothing() &&
+                  !dryGain.isSmoothing() && dryGain.getGainLinear() == 0.0f;
+    outputGainFolded = !useStraightforwardPath && numChannels == 2 && !outputGain.isSmoothing();
+    sanitiseInput(buffer, numChannels, driveFolded ? driveGain.getGainLinear() : 1.0f);
     Block whole(buffer.getArrayOfWritePointers(), (size_t)numChannels, (size_t)numSamples);
 
     // A host may hand over more samples than it announced; work through them in prepared-size pieces
@@ -509,8 +519,12 @@ void TessaroAudioProcessor::processOrBypass(juce::AudioBuffer<float>& buffer, bo
     // One look at the output gives both its peaks and whether anything in it went non-finite.
     bool finite = true;
     float peakLeft = 0.0f, peakRight = 0.0f;
-    if (numChannels > 1)
-        scanPeaks(buffer.getReadPointer(0), buffer.getReadPointer(1), numSamples, peakLeft, peakRight, finite);
+    if (outputGainFolded)
+        scanPeaks<true>(buffer.getWritePointer(0), buffer.getWritePointer(1), numSamples,
+                        outputGain.getGainLinear(), peakLeft, peakRight, finite);
+    else if (numChannels > 1)
+        scanPeaks<false>(buffer.getWritePointer(0), buffer.getWritePointer(1), numSamples, 1.0f, peakLeft,
+                         peakRight, finite);
     else if (numChannels > 0)
         peakLeft = peakRight = scanPeak(buffer.getReadPointer(0), numSamples, finite);
     if (!recoverFromNonFiniteState(buffer, finite))
@@ -548,7 +562,8 @@ void TessaroAudioProcessor::parkMeters() noexcept
     gainReductionNeedle.store(1.0f);
 }
 
-void TessaroAudioProcessor::sanitiseInput(juce::AudioBuffer<float>& buffer, int numChannels) const noexcept
+void TessaroAudioProcessor::sanitiseInput(juce::AudioBuffer<float>& buffer, int numChannels,
+                                          float gain) const noexcept
 {
     for (int ch = 0; ch < numChannels; ++ch)
     {
@@ -558,7 +573,7 @@ void TessaroAudioProcessor::sanitiseInput(juce::AudioBuffer<float>& buffer, int 
         {
             const float v = x[i];
             const float clipped = std::min(std::max(v, -inputCeiling), inputCeiling);
-            x[i] = std::fabs(v) <= std::numeric_limits<float>::max() ? clipped : 0.0f;
+            x[i] = (std::fabs(v) <= std::numeric_limits<float>::max() ? clipped : 0.0f) * gain;
         }
     }
 }
@@ -594,7 +609,8 @@ float TessaroAudioProcessor::scanPeak(const float* x, int numSamples, bool& fini
 
 // Both channels of a stereo block in one pass, with one reduction at the end: at small host blocks the
 // set-up and the reduction cost as much as the samples.
-void TessaroAudioProcessor::scanPeaks(const float* left, const float* right, int numSamples, float& peakLeft,
+template <bool scale>
+void TessaroAudioProcessor::scanPeaks(float* left, float* right, int numSamples, float gain, float& peakLeft,
                                       float& peakRight, bool& finite) noexcept
 {
     int i = 0;
@@ -604,10 +620,19 @@ void TessaroAudioProcessor::scanPeaks(const float* left, const float* right, int
     const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
     __m128 peaksL = _mm_setzero_ps(), peaksR = _mm_setzero_ps();
     __m128 allFinite = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    const __m128 g = _mm_set1_ps(gain);
     for (; i + 4 <= numSamples; i += 4)
     {
-        const __m128 l = _mm_and_ps(_mm_loadu_ps(left + i), magnitudeBits);
-        const __m128 r = _mm_and_ps(_mm_loadu_ps(right + i), magnitudeBits);
+        __m128 rawL = _mm_loadu_ps(left + i), rawR = _mm_loadu_ps(right + i);
+        if constexpr (scale)
+        {
+            rawL = _mm_mul_ps(rawL, g);
+            rawR = _mm_mul_ps(rawR, g);
+            _mm_storeu_ps(left + i, rawL);
+            _mm_storeu_ps(right + i, rawR);
+        }
+        const __m128 l = _mm_and_ps(rawL, magnitudeBits);
+        const __m128 r = _mm_and_ps(rawR, magnitudeBits);
         peaksL = _mm_max_ps(peaksL, l);
         peaksR = _mm_max_ps(peaksR, r);
         allFinite = _mm_and_ps(allFinite, _mm_and_ps(_mm_cmple_ps(l, largest), _mm_cmple_ps(r, largest)));
@@ -622,6 +647,11 @@ void TessaroAudioProcessor::scanPeaks(const float* left, const float* right, int
 #endif
     for (; i < numSamples; ++i)
     {
+        if constexpr (scale)
+        {
+            left[i] *= gain;
+            right[i] *= gain;
+        }
         const float l = std::fabs(left[i]), r = std::fabs(right[i]);
         peakL = std::max(peakL, l);
         peakR = std::max(peakR, r);
@@ -692,8 +722,10 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
         }
     }
 
-    applyGain(driveGain, block, useStraightforwardPath);
-    applyPreFilters(block, s);
+    if (!driveFolded)
+        applyGain(driveGain, block, useStraightforwardPath);
+    if (s.preHiCut < 19999.0f || s.preLoCut > 20.1f) // otherwise both are off
+        applyPreFilters(block, s);
 
     if (currentOversamplingIndex == 0)
     {
@@ -711,7 +743,8 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
                            s);
     }
 
-    applyPostFiltersAndPolarity(block, s);
+    if (s.postHiCut < 19999.0f || s.postLoCut > 20.1f || s.phase) // otherwise it leaves every sample as it is
+        applyPostFiltersAndPolarity(block, s);
 
     // A gain resting at exactly 1 would leave every sample as it is.
     if (useStraightforwardPath || wetGain.isSmoothing() || wetGain.getGainLinear() != 1.0f)
@@ -722,7 +755,8 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
         block.add(dry);
     }
 
-    applyGain(outputGain, block, useStraightforwardPath);
+    if (!outputGainFolded)
+        applyGain(outputGain, block, useStraightforwardPath);
 }
 
 template <typename Oversampler>

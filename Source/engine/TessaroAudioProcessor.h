@@ -164,10 +164,13 @@ private:
     // The whole block: the chain, or with power off or host bypass the input delayed by the latency.
     void processOrBypass(juce::AudioBuffer<float>& buffer, bool hostBypassed);
     void parkMeters() noexcept;
-    void sanitiseInput(juce::AudioBuffer<float>& buffer, int numChannels) const noexcept;
+    // Clips the input to the ceiling, zeroes what is not a finite number, then scales it by gain.
+    void sanitiseInput(juce::AudioBuffer<float>& buffer, int numChannels, float gain) const noexcept;
     // The peak magnitude of a channel; clears finite when a sample is not a finite number.
     static float scanPeak(const float* x, int numSamples, bool& finite) noexcept;
-    static void scanPeaks(const float* left, const float* right, int numSamples, float& peakLeft,
+    // With scale, each sample is first multiplied by gain (and stored), then measured.
+    template <bool scale>
+    static void scanPeaks(float* left, float* right, int numSamples, float gain, float& peakLeft,
                           float& peakRight, bool& finite) noexcept;
     // Mutes the block and starts the chain from rest when its output or state went non-finite; returns
     // whether it was fine.
@@ -210,6 +213,9 @@ private:
     // gain targets or compressor times (all of which depend only on them and the rates).
     BlockSettings configured{};
     bool configurationValid = false;
+    // A block whose drive or output gain rests at one value has it applied in the input's sanitising pass
+    // or in the peak scan instead of a pass of its own; processChunk then leaves it out.
+    bool driveFolded = false, outputGainFolded = false;
     // The needle position last computed, and the gain reduction it was computed for.
     float needleGainReduction = std::numeric_limits<float>::quiet_NaN(), needlePosition = 1.0f;
     juce::CriticalSection stateLock;
