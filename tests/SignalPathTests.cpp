@@ -513,6 +513,65 @@ TEST(Automation, AChangeBetweenSmallBlocksActsOnTheNextBlock)
         }
 }
 
+// A change made while the host bypasses the plug-in is heard from the first block it processes again,
+// exactly as if it had been made just before that block.
+TEST(Automation, AChangeMadeWhileHostBypassedActsOnTheFirstProcessedBlock)
+{
+    struct Case
+    {
+        const char* id;
+        float plainValue;
+    };
+    // A gain target, a filter design and a switch read by the chain directly.
+    const Case cases[] = {{"knob1", 4.0f}, {"knob6", 2000.0f}, {"phasE power", 1.0f}};
+    constexpr int block = 32;
+    const auto input = noise(block * 40, 0.4f);
+    juce::MidiBuffer midi;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        ProcessorHarness whileBypassed(fs, block), afterwards(fs, block), unchanged(fs, block);
+        juce::AudioBuffer<float> a(2, block), b(2, block), u(2, block);
+        bool heard = false;
+        const auto change = [&c](ProcessorHarness& h)
+        {
+            auto* param = h.processor().parameters->getParameter(c.id);
+            param->setValueNotifyingHost(param->convertTo0to1(c.plainValue));
+        };
+        for (int start = 0, n = 0; start < input.getNumSamples(); start += block, ++n)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                a.copyFrom(ch, 0, input, ch, start, block);
+                b.copyFrom(ch, 0, input, ch, start, block);
+                u.copyFrom(ch, 0, input, ch, start, block);
+            }
+            if (n == 30)
+                change(whileBypassed);
+            if (n == 30 || n == 31)
+            {
+                whileBypassed.processor().processBlockBypassed(a, midi);
+                afterwards.processor().processBlockBypassed(b, midi);
+                unchanged.processor().processBlockBypassed(u, midi);
+                continue;
+            }
+            if (n == 32)
+                change(afterwards);
+            whileBypassed.processBlock(a);
+            afterwards.processBlock(b);
+            unchanged.processBlock(u);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < block; ++i)
+                {
+                    ASSERT_EQ(a.getSample(ch, i), b.getSample(ch, i))
+                        << "block " << n << " channel " << ch << " sample " << i;
+                    heard = heard || (n == 32 && a.getSample(ch, i) != u.getSample(ch, i));
+                }
+        }
+        EXPECT_TRUE(heard) << "the change must already be heard in the first block processed again";
+    }
+}
+
 TEST(Ramps, AStepInALevelControlMovesTheOutputNoFasterThanItsRamp)
 {
     struct Levels

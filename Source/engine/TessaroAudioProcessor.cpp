@@ -462,6 +462,10 @@ void TessaroAudioProcessor::processOrBypass(juce::AudioBuffer<float>& buffer, bo
         parameterEditsRead = edits;
         refreshRawValues();
         blockSettings = readSettings();
+        // Settings that differ from the configured ones are taken in by the next block the chain runs
+        // (this one, unless it is bypassed); settings not read again are the ones already configured.
+        if (!(blockSettings == configured))
+            configurationValid = false;
     }
     const int osIndex = juce::jlimit(0, 3, (int)lastFiniteRaw[(size_t)pOversampling]);
     if (osIndex != currentOversamplingIndex)
@@ -486,7 +490,7 @@ void TessaroAudioProcessor::processOrBypass(juce::AudioBuffer<float>& buffer, bo
     bypassDelay.record(buffer.getArrayOfReadPointers(), juce::jmin(numOut, buffer.getNumChannels()),
                        numSamples);
 
-    if (useStraightforwardPath || !configurationValid || !(settings == configured))
+    if (useStraightforwardPath || !configurationValid)
     {
         configureBlock(settings);
         configured = settings;
