@@ -568,17 +568,19 @@ void PolyphaseOversampler::downsample(Stage& stage, float* const* out, int numCh
                             buffer, out, numSamples);
 }
 
+bool PolyphaseOversampler::stagesHave(Path Stage::*path, std::initializer_list<int> directSections) const noexcept
+{
+    size_t n = 0;
+    for (const int count : directSections)
+        if (n >= stages.size() || (stages[n++].*path).directSections != count)
+            return false;
+    return n == stages.size();
+}
+
 bool PolyphaseOversampler::upsampleCascade(const float* inL, const float* inR, size_t numSamples) noexcept
 {
 #if defined(__SSE2__)
-    const auto designIs = [this](std::initializer_list<int> sections)
-    {
-        size_t n = 0;
-        for (const int count : sections)
-            if (n >= stages.size() || stages[n++].up.directSections != count)
-                return false;
-        return n == stages.size();
-    };
+    const auto designIs = [this](std::initializer_list<int> sections) { return stagesHave(&Stage::up, sections); };
     if (designIs({4}))
         upCascade(Sizes<4>{}, std::make_index_sequence<1>{}, inL, inR, numSamples);
     else if (designIs({4, 3}))
@@ -597,14 +599,7 @@ bool PolyphaseOversampler::upsampleCascade(const float* inL, const float* inR, s
 bool PolyphaseOversampler::downsampleCascade(float* outL, float* outR, size_t numSamples) noexcept
 {
 #if defined(__SSE2__)
-    const auto designIs = [this](std::initializer_list<int> sections)
-    {
-        size_t n = 0;
-        for (const int count : sections)
-            if (n >= stages.size() || stages[n++].down.directSections != count)
-                return false;
-        return n == stages.size();
-    };
+    const auto designIs = [this](std::initializer_list<int> sections) { return stagesHave(&Stage::down, sections); };
     if (designIs({3}))
         downCascade(Sizes<3>{}, std::make_index_sequence<1>{}, outL, outR, numSamples);
     else if (designIs({3, 2}))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <initializer_list>
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <utility>
@@ -46,6 +48,8 @@ private:
     static Path makePath(float transitionWidth, float stopbandDb);
     // Every stage of a stereo block in one pass, for the designs this class makes; false (having done
     // nothing) where that does not apply, and the stages then run one after another.
+    // Whether the stages' paths in one direction have exactly these numbers of direct sections, in order.
+    bool stagesHave(Path Stage::*path, std::initializer_list<int> directSections) const noexcept;
     bool upsampleCascade(const float* inL, const float* inR, size_t numSamples) noexcept;
     bool downsampleCascade(float* outL, float* outR, size_t numSamples) noexcept;
     template <size_t...> struct Sizes
