@@ -143,6 +143,32 @@ TEST(Bypass, TheDelayFollowsAFactorChosenWhileBypassed)
     }
 }
 
+// With no latency to cover, processed blocks are not kept for a bypass. A bypass that starts together with a
+// latency (a factor chosen in the same block) then opens with silence for the latency, as the processed
+// path does when a factor is chosen, and never with audio kept from before the unoversampled stretch.
+TEST(Bypass, ABypassStartingWithALatencyNeverPlaysAudioFromBeforeTheUnoversampledStretch)
+{
+    for (const auto way : {Bypass::powerSwitch, Bypass::hostBypass})
+    {
+        SCOPED_TRACE(describe(way));
+        ProcessorHarness h(fs, 256);
+        h.set("os", 3.0f);
+        h.render(noise(2048, 0.8f, 2, 6)); // kept: there is latency at 8x
+        h.set("os", 0.0f);
+        h.render(noise(2048, 0.5f, 2, 7));
+
+        h.set({{"os", 3.0f}, {"poweR power", way == Bypass::powerSwitch ? 0.0f : 1.0f}});
+        const auto next = noise(1024, 0.6f, 2, 8);
+        const auto output = renderBypassed(h, next, way, {256});
+        const int latency = h.latency();
+        ASSERT_GT(latency, 0);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < next.getNumSamples(); ++i)
+                ASSERT_EQ(output.getSample(ch, i), i >= latency ? next.getSample(ch, i - latency) : 0.0f)
+                    << "channel " << ch << " sample " << i;
+    }
+}
+
 // Back on, the chain carries on from the state it was left in, as if the bypassed stretch never happened.
 TEST(Bypass, OnAgainResumesFromTheStateItWasLeftIn)
 {

@@ -11,8 +11,8 @@ namespace varnock
 // the latency the host is compensating for. A host keeps compensating for the reported latency while the
 // plug-in is bypassed; undelayed audio would arrive early and comb-filter against any parallel path.
 //
-// Every block, processed or bypassed, is recorded, so a switch into bypass continues seamlessly from the
-// audio that was playing. Storage is sized in prepare(); recording and delaying never allocate.
+// Every block, processed or bypassed, is recorded while there is latency, so a switch into bypass continues
+// seamlessly from the audio that was playing. Storage is sized in prepare(); recording and delaying never allocate.
 class BypassDelay
 {
 public:
@@ -29,7 +29,14 @@ public:
     {
         std::fill(ring.begin(), ring.end(), 0.0f);
         writePosition = 0;
+        stale = false;
     }
+
+    // For a block processed while there is no latency to cover: bypassing then needs no past input, so
+    // the block is not recorded. The ring no longer ends with the latest input, so it is cleared before it
+    // is used again: a bypass that starts together with a latency then begins with silence, as the
+    // processed path does when the latency appears, never with audio from before.
+    void skip() noexcept { stale = true; }
 
     int getMaxDelay() const noexcept { return capacity - 1; }
 
@@ -39,6 +46,8 @@ public:
     {
         if (capacity <= 0 || numSamples <= 0)
             return;
+        if (stale)
+            reset();
         const int keep = std::min(numSamples, capacity);
         const int from = numSamples - keep;
         const int start = wrap((long long)writePosition + from);
@@ -58,6 +67,8 @@ public:
     {
         if (capacity <= 0 || numSamples <= 0)
             return;
+        if (stale)
+            reset();
         delay = std::clamp(delay, 0, capacity - 1);
         const int startWrite = writePosition;
         for (int ch = 0; ch < std::min(numChannels, channels); ++ch)
@@ -89,6 +100,7 @@ private:
 
     std::vector<float> ring;
     int channels = 0, capacity = 0, writePosition = 0;
+    bool stale = false;
 };
 
 } // namespace varnock

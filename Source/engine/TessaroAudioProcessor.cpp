@@ -487,8 +487,11 @@ void TessaroAudioProcessor::processOrBypass(juce::AudioBuffer<float>& buffer, bo
         parkMeters();
         return;
     }
-    bypassDelay.record(buffer.getArrayOfReadPointers(), juce::jmin(numOut, buffer.getNumChannels()),
-                       numSamples);
+    if (getLatencySamples() > 0)
+        bypassDelay.record(buffer.getArrayOfReadPointers(), juce::jmin(numOut, buffer.getNumChannels()),
+                           numSamples);
+    else
+        bypassDelay.skip();
 
     if (useStraightforwardPath || !configurationValid)
     {
@@ -512,6 +515,7 @@ void TessaroAudioProcessor::processOrBypass(juce::AudioBuffer<float>& buffer, bo
     sanitiseInput(buffer, numChannels, driveFolded ? driveGain.getGainLinear() : 1.0f);
     Block whole(buffer.getArrayOfWritePointers(), (size_t)numChannels, (size_t)numSamples);
 
+    preFiltersRan = postFiltersRan = false;
     // A host may hand over more samples than it announced; work through them in prepared-size pieces
     // rather than let the oversamplers overrun.
     for (int start = 0; start < numSamples; start += preparedBlockSize)
@@ -678,11 +682,11 @@ bool TessaroAudioProcessor::recoverFromNonFiniteState(juce::AudioBuffer<float>& 
 
     // One sum tells whether every state is finite (a sum of finite values that overflows only sends this
     // to the per-state checks, which find nothing to do).
-    float sum = 0.0f;
-    for (auto* f : {&preLowPass, &preHighPass, &postLowPass, &postHighPass})
-        sum += f->left.s + f->right.s;
-    for (auto& follower : followers)
-        sum += follower->getEnvelope();
+    float sum = followers[0]->getEnvelope() + followers[1]->getEnvelope();
+    if (preFiltersRan)
+        sum += preLowPass.left.s + preLowPass.right.s + preHighPass.left.s + preHighPass.right.s;
+    if (postFiltersRan)
+        sum += postLowPass.left.s + postLowPass.right.s + postHighPass.left.s + postHighPass.right.s;
     if (std::isfinite(sum))
         return true;
     for (auto* f : {&preLowPass, &preHighPass, &postLowPass, &postHighPass})
@@ -729,7 +733,10 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
     if (!driveFolded)
         applyGain(driveGain, block, useStraightforwardPath);
     if (s.preHiCut < 19999.0f || s.preLoCut > 20.1f) // otherwise both are off
+    {
         applyPreFilters(block, s);
+        preFiltersRan = true;
+    }
 
     if (currentOversamplingIndex == 0)
     {
@@ -748,7 +755,10 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
     }
 
     if (s.postHiCut < 19999.0f || s.postLoCut > 20.1f || s.phase) // otherwise it leaves every sample as it is
+    {
         applyPostFiltersAndPolarity(block, s);
+        postFiltersRan = true;
+    }
 
     // A gain resting at exactly 1 would leave every sample as it is.
     if (useStraightforwardPath || wetGain.isSmoothing() || wetGain.getGainLinear() != 1.0f)

@@ -216,6 +216,8 @@ private:
     // A block whose drive or output gain rests at one value has it applied in the input's sanitising pass
     // or in the peak scan instead of a pass of its own; processChunk then leaves it out.
     bool driveFolded = false, outputGainFolded = false;
+    // Which cut filters ran in the current block: only their states can have gone bad since the last look.
+    bool preFiltersRan = false, postFiltersRan = false;
     // The needle position last computed, and the gain reduction it was computed for.
     float needleGainReduction = std::numeric_limits<float>::quiet_NaN(), needlePosition = 1.0f;
     juce::CriticalSection stateLock;
