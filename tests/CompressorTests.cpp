@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using Fet = QMCompEngine::Compressor::Fet<float>;
 using Smoother = QMCompEngine::OnePoleSmoother<float>;
 
@@ -290,7 +292,8 @@ TEST(Compressor, SlowSideChainIgnoresLowFrequencies)
 // The block path against processStereo/processMono sample by sample, from the same settings: stereo, mono,
 // an external side chain, no saturation, the processor's saturation and one far beyond the inline
 // polynomial's range (which takes the chunk again on the general form), over blocks of odd lengths that
-// cross the chunks, with settings that move mid-run so the smoothers are unsettled for a while.
+// cross the chunks, with each setting changed in turn after the block path has been at rest for a while
+// (it keeps its constants between blocks at rest, so each change must reach it at once).
 TEST(Compressor, TheBlockPathFollowsTheSampleBySamplePath)
 {
     struct Case
@@ -320,15 +323,36 @@ TEST(Compressor, TheBlockPathFollowsTheSampleBySamplePath)
             f->reset();
         }
 
+        struct Change
+        {
+            int at; // applied before the first block that starts here or later
+            std::function<void(Fet&)> apply;
+        };
+        const Change changes[] = {
+            {6000, [](Fet& f) { f.setThreshold(-30.0f); }},
+            {12000, [](Fet& f) { f.setInputGain(2.0f); }},
+            {18000, [](Fet& f) { f.setOutputGain(0.7f); }},
+            {24000, [](Fet& f) { f.setRatio(4.0f); }},
+            {30000, [](Fet& f) { f.setSideChainGain(3.0f); }},
+            {36000, [sideChain = c.sideChain](Fet& f) { f.setSideChain(!sideChain); }},
+        };
+        std::vector<int> lengths{1, 63, 64, 65, 200, 511, 512, 3, 1000, 777, 4096};
+        for (int i = 0; i < 16; ++i)
+            lengths.insert(lengths.end(), {512, 333, 1024, 32, 700});
+
         juce::Random random(11);
         double worst = 0.0, loudest = 0.0;
         float deepest = 0.0f;
         int position = 0;
-        for (const int length : {1, 63, 64, 65, 200, 511, 512, 3, 1000, 777, 4096, 4096})
+        size_t nextChange = 0;
+        for (const int length : lengths)
         {
-            if (position > 6000 && position < 7000)
+            if (nextChange < std::size(changes) && position >= changes[nextChange].at)
+            {
                 for (auto* f : {&block, &single})
-                    f->setThreshold(-30.0f); // the smoother moves: the block path goes sample by sample
+                    changes[nextChange].apply(*f); // a smoother moves: the block path goes sample by sample
+                ++nextChange;
+            }
             std::vector<float> left((size_t)length), right((size_t)length), side((size_t)length);
             for (int i = 0; i < length; ++i, ++position)
             {
@@ -354,6 +378,7 @@ TEST(Compressor, TheBlockPathFollowsTheSampleBySamplePath)
                 deepest = std::min(deepest, single.getGainReductionDb());
             }
         }
+        ASSERT_EQ(nextChange, std::size(changes)) << "every change was made";
         EXPECT_LT(deepest, -3.0f) << "the compressor really worked";
         EXPECT_GT(loudest, 0.1);
         // The block path's inline logarithm and exponential agree with the library's to float rounding.

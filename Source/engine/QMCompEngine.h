@@ -123,25 +123,44 @@ public:
         s.sideChainGainSmoother.coefficient = gainCoeff;
         s.ratioSmoother.coefficient = slowCoeff;
         s.thresholdSmoother.coefficient = slowCoeff;
+        restingConstants.valid = false;
     }
 
-    void setSideChain(bool enabled) override { state->sideChainEnabled = enabled; }
+    void setSideChain(bool enabled) override
+    {
+        state->sideChainEnabled = enabled;
+        restingConstants.valid = false;
+    }
 
     void setRatio(T r) noexcept
     {
         state->ratio = r;
         state->ratioSmoother.target = r;
+        restingConstants.valid = false;
     }
     void setThreshold(T dB) noexcept
     {
         state->thresholdDb = dB;
         state->thresholdSmoother.target = dB;
+        restingConstants.valid = false;
     }
     void setAttack(T ms) noexcept { state->attackCoeff = coefficientForTime(state->sampleRate, ms); }
     void setRelease(T ms) noexcept { state->releaseCoeff = coefficientForTime(state->sampleRate, ms); }
-    void setInputGain(T g) noexcept { state->inputGainSmoother.target = g; }
-    void setOutputGain(T g) noexcept { state->outputGainSmoother.target = g; }
-    void setSideChainGain(T g) noexcept { state->sideChainGainSmoother.target = g; }
+    void setInputGain(T g) noexcept
+    {
+        state->inputGainSmoother.target = g;
+        restingConstants.valid = false;
+    }
+    void setOutputGain(T g) noexcept
+    {
+        state->outputGainSmoother.target = g;
+        restingConstants.valid = false;
+    }
+    void setSideChainGain(T g) noexcept
+    {
+        state->sideChainGainSmoother.target = g;
+        restingConstants.valid = false;
+    }
     void setSaturation(T amount) noexcept { state->saturation = amount; }
 
     // Clears the envelope and puts every smoother at rest on its target; settings stay as they are.
@@ -153,12 +172,17 @@ public:
         for (auto* smoother : {&s.unusedSmoother, &s.ratioSmoother, &s.thresholdSmoother,
                                &s.inputGainSmoother, &s.outputGainSmoother, &s.sideChainGainSmoother})
             smoother->settle();
+        restingConstants.valid = false;
     }
 
     // False once a non-finite value has entered the running state (it would never leave on its own).
     bool isStateFinite() const noexcept
     {
         const auto& s = *state;
+        // At rest every smoother sits on its target, which the block path found finite (a NaN target never
+        // counts as reached): only the envelope moves.
+        if (restingConstants.valid)
+            return std::isfinite(s.envelopeDb);
         return std::isfinite(s.envelopeDb) && std::isfinite(s.inputGainSmoother.current) &&
                std::isfinite(s.outputGainSmoother.current) &&
                std::isfinite(s.sideChainGainSmoother.current) && std::isfinite(s.ratioSmoother.current) &&
@@ -177,6 +201,7 @@ public:
     void processStereo(T& left, T& right, T sideChain) override
     {
         auto& s = *state;
+        restingConstants.valid = false; // the smoothers step
 
         if (s.sideChainEnabled)
             sideChain *= s.sideChainGainSmoother.step();
@@ -244,7 +269,7 @@ public:
         if (numSamples == 0)
             return;
 
-        if (!isSettled())
+        if (!restingConstants.valid && !isSettled())
         {
             for (size_t i = 0; i < numSamples; ++i)
             {
@@ -259,17 +284,24 @@ public:
         }
 
         const bool useSideChain = s.sideChainEnabled && sideChain != nullptr;
-        if (s.thresholdSmoother.target != gainComputer.threshold || s.ratioSmoother.target != gainComputer.ratio)
+        // The constants of the last block are still good unless a setting or a per-sample step came since.
+        const bool cameToRest = !restingConstants.valid;
+        if (cameToRest)
         {
-            gainComputer.threshold = s.thresholdSmoother.target;
-            gainComputer.ratio = s.ratioSmoother.target;
-            gainComputer.slope = T(1) - T(1) / gainComputer.ratio;
-            // Below this detector level the level in dB is under the threshold by far more than the
-            // logarithm's rounding, so the target is zero whatever the logarithm would give.
-            gainComputer.quietBelow = std::exp(gainComputer.threshold * T(0.11512925464970229)) * T(0.9999);
+            if (s.thresholdSmoother.target != gainComputer.threshold || s.ratioSmoother.target != gainComputer.ratio)
+            {
+                gainComputer.threshold = s.thresholdSmoother.target;
+                gainComputer.ratio = s.ratioSmoother.target;
+                gainComputer.slope = T(1) - T(1) / gainComputer.ratio;
+                // Below this detector level the level in dB is under the threshold by far more than the
+                // logarithm's rounding, so the target is zero whatever the logarithm would give.
+                gainComputer.quietBelow = std::exp(gainComputer.threshold * T(0.11512925464970229)) * T(0.9999);
+            }
+            restingConstants.k = Settled{s.sideChainGainSmoother.target, s.inputGainSmoother.target,
+                                         s.outputGainSmoother.target,    gainComputer.threshold,
+                                         gainComputer.slope,             gainComputer.quietBelow};
         }
-        const Settled k{s.sideChainGainSmoother.target, s.inputGainSmoother.target, s.outputGainSmoother.target,
-                        gainComputer.threshold,         gainComputer.slope,         gainComputer.quietBelow};
+        const Settled k = restingConstants.k;
         T envelope = s.envelopeDb;
 
         // In chunks, each in three passes: the gain computer for every sample (independent samples, so the
@@ -343,11 +375,15 @@ public:
 
         s.envelopeDb = envelope;
         s.gainReductionDb = -envelope;
-        for (auto* smoother :
-             {&s.ratioSmoother, &s.thresholdSmoother, &s.inputGainSmoother, &s.outputGainSmoother})
-            smoother->previous = smoother->target;
-        if (s.sideChainEnabled)
-            s.sideChainGainSmoother.previous = s.sideChainGainSmoother.target;
+        if (cameToRest)
+        {
+            for (auto* smoother :
+                 {&s.ratioSmoother, &s.thresholdSmoother, &s.inputGainSmoother, &s.outputGainSmoother})
+                smoother->previous = smoother->target;
+            if (s.sideChainEnabled)
+                s.sideChainGainSmoother.previous = s.sideChainGainSmoother.target;
+            restingConstants.valid = true;
+        }
     }
 
 private:
@@ -358,6 +394,15 @@ private:
     {
         T sideChainGain, inputGain, makeUp, threshold, slope, quietBelow;
     };
+
+    // The constants the block path last used, valid while the smoothers stay at rest on the same targets:
+    // every setter, a reset and every per-sample step drop them, so only the first block after a change
+    // looks at the smoothers.
+    struct RestingConstants
+    {
+        bool valid = false;
+        Settled k{};
+    } restingConstants;
 
     // The gain computer: the reduction each detector level asks for, in dB. Branch-free, so it vectorises;
     // a chunk that stays clearly under the threshold skips the logarithm. Returns false for such a chunk,

@@ -821,14 +821,15 @@ void TessaroAudioProcessor::runCore(Block block, float* sideChain, const BlockSe
     auto* left = block.getChannelPointer(0);
     auto* right = block.getNumChannels() >= 2 ? block.getChannelPointer(1) : nullptr;
 
-    for (auto* x : {left, right})
-        if (x != nullptr)
-        {
-            if (useStraightforwardPath)
-                saturateBlock<false>(s.saturation, x, n);
-            else
-                saturateBlock<true>(s.saturation, x, n);
-        }
+    if (s.saturation != SaturationType::clean) // the clean character leaves every sample as it is
+        for (auto* x : {left, right})
+            if (x != nullptr)
+            {
+                if (useStraightforwardPath)
+                    saturateBlock<false>(s.saturation, x, n);
+                else
+                    saturateBlock<true>(s.saturation, x, n);
+            }
 
     // SLOW feeds the detector from the high-passed side chain, scaled with SMASH; FAST never reads it.
     if (sideChain != nullptr)
