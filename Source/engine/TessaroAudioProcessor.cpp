@@ -405,6 +405,7 @@ TessaroAudioProcessor::BlockSettings TessaroAudioProcessor::readSettings() const
 
 void TessaroAudioProcessor::configureBlock(const BlockSettings& s)
 {
+    plan.valid = false;
     setGainTarget(driveGain, decibelsToGain(s.driveDb));
     setGainTarget(dryGain, 1.0f - s.mix);
     setGainTarget(wetGain, s.mix);
@@ -503,16 +504,9 @@ void TessaroAudioProcessor::processOrBypass(juce::AudioBuffer<float>& buffer, bo
     // Guard against a layout change that was not followed by a new preparation.
     const int numChannels = juce::jmin(numOut, buffer.getNumChannels(), dryBuffer.getNumChannels());
 
-    // A drive or output gain at rest stays at rest through the block (only configureBlock moves a target),
-    // so it is one number for every chunk and is applied in a pass over the block that runs anyway: the
-    // drive in the sanitising pass when neither the dry path nor the side chain takes the undriven input
-    // (neither can start within the block: the dry path needs a moving or non-zero dry gain, which only a
-    // target change gives, and the side chain needs ATK SLOW), the output gain in the peak scan. The
-    // products are the same ones.
-    driveFolded = !useStraightforwardPath && settings.fastAttack && !driveGain.isSmoothing() &&
-                  !dryGain.isSmoothing() && dryGain.getGainLinear() == 0.0f;
-    outputGainFolded = !useStraightforwardPath && numChannels == 2 && !outputGain.isSmoothing();
-    sanitiseInput(buffer, numChannels, driveFolded ? driveGain.getGainLinear() : 1.0f);
+    if (!plan.valid || plan.numChannels != numChannels)
+        makePlan(settings, numChannels);
+    sanitiseInput(buffer, numChannels, plan.driveFolded ? driveGain.getGainLinear() : 1.0f);
     Block whole(buffer.getArrayOfWritePointers(), (size_t)numChannels, (size_t)numSamples);
 
     preFiltersRan = postFiltersRan = false;
@@ -527,7 +521,7 @@ void TessaroAudioProcessor::processOrBypass(juce::AudioBuffer<float>& buffer, bo
     // One look at the output gives both its peaks and whether anything in it went non-finite.
     bool finite = true;
     float peakLeft = 0.0f, peakRight = 0.0f;
-    if (outputGainFolded)
+    if (plan.outputGainFolded)
         scanPeaks<true>(buffer.getWritePointer(0), buffer.getWritePointer(1), numSamples,
                         outputGain.getGainLinear(), peakLeft, peakRight, finite);
     else if (numChannels > 1)
@@ -696,15 +690,38 @@ bool TessaroAudioProcessor::recoverFromNonFiniteState(juce::AudioBuffer<float>& 
     return true;
 }
 
+void TessaroAudioProcessor::makePlan(const BlockSettings& s, int numChannels) noexcept
+{
+    const bool plain = useStraightforwardPath;
+    plan.numChannels = numChannels;
+    // Stages whose output would be multiplied away are not run: the side chain while FAST ignores it, the
+    // dry path while the mix sits at 100 %. Each restarts from rest when it is needed again. Neither can
+    // start within a block: the dry path needs a moving or non-zero dry gain, which only a target change
+    // at the start of a block gives, and the side chain needs ATK SLOW.
+    plan.sideChainNeeded = plain || !s.fastAttack;
+    plan.dryNeeded = plain || dryGain.isSmoothing() || dryGain.getGainLinear() != 0.0f;
+    // A drive or output gain at rest stays at rest through the block, so it is one number for every chunk
+    // and rides on a pass over the block that runs anyway: the drive on the sanitising pass when neither
+    // the dry path nor the side chain takes the undriven input, the output gain on the peak scan. The
+    // products are the same ones.
+    plan.driveFolded = !plain && !plan.sideChainNeeded && !plan.dryNeeded && !driveGain.isSmoothing();
+    plan.outputGainFolded = !plain && numChannels == 2 && !outputGain.isSmoothing();
+    // Cut filters at their ends and a gain resting at exactly 1 would leave every sample as it is.
+    plan.preFilters = s.preHiCut < 19999.0f || s.preLoCut > 20.1f;
+    plan.postFilters = s.postHiCut < 19999.0f || s.postLoCut > 20.1f || s.phase;
+    plan.wetPass = plain || wetGain.isSmoothing() || wetGain.getGainLinear() != 1.0f;
+    // configureBlock is the only place that moves a target (and it drops the plan).
+    plan.valid = !plain && !driveGain.isSmoothing() && !dryGain.isSmoothing() && !wetGain.isSmoothing() &&
+                 !outputGain.isSmoothing();
+}
+
 void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
 {
     const auto n = block.getNumSamples();
     const auto numChannels = block.getNumChannels();
 
-    // Stages whose output would be multiplied away are not run: the side chain while FAST ignores it, the
-    // dry path while the mix sits at 100 %. Each restarts from rest when it is needed again.
-    const bool sideChainNeeded = useStraightforwardPath || !s.fastAttack;
-    const bool dryNeeded = useStraightforwardPath || dryGain.isSmoothing() || dryGain.getGainLinear() != 0.0f;
+    const bool sideChainNeeded = plan.sideChainNeeded;
+    const bool dryNeeded = plan.dryNeeded;
     if (sideChainNeeded && !sideChainRunning)
         restartSideChain();
     if (dryNeeded && !dryRunning)
@@ -730,9 +747,9 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
         }
     }
 
-    if (!driveFolded)
+    if (!plan.driveFolded)
         applyGain(driveGain, block, useStraightforwardPath);
-    if (s.preHiCut < 19999.0f || s.preLoCut > 20.1f) // otherwise both are off
+    if (plan.preFilters)
     {
         applyPreFilters(block, s);
         preFiltersRan = true;
@@ -754,14 +771,13 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
                            s);
     }
 
-    if (s.postHiCut < 19999.0f || s.postLoCut > 20.1f || s.phase) // otherwise it leaves every sample as it is
+    if (plan.postFilters)
     {
         applyPostFiltersAndPolarity(block, s);
         postFiltersRan = true;
     }
 
-    // A gain resting at exactly 1 would leave every sample as it is.
-    if (useStraightforwardPath || wetGain.isSmoothing() || wetGain.getGainLinear() != 1.0f)
+    if (plan.wetPass)
         applyGain(wetGain, block, useStraightforwardPath);
     if (dryNeeded)
     {
@@ -769,7 +785,7 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
         block.add(dry);
     }
 
-    if (!outputGainFolded)
+    if (!plan.outputGainFolded)
         applyGain(outputGain, block, useStraightforwardPath);
 }
 

@@ -180,8 +180,8 @@ private:
     void buildOversamplers(int numChannels, int maxBlockSize);
     void applyOversamplingIndex(int osIndex);
     void configureBlock(const BlockSettings& s);
-    void processChunk(juce::dsp::AudioBlock<float> block, const BlockSettings& s);
-    void runCore(juce::dsp::AudioBlock<float> block, float* sideChain, const BlockSettings& s);
+    [[gnu::always_inline]] inline void processChunk(juce::dsp::AudioBlock<float> block, const BlockSettings& s);
+    [[gnu::always_inline]] inline void runCore(juce::dsp::AudioBlock<float> block, float* sideChain, const BlockSettings& s);
     template <typename Oversampler>
     void runOversampled(Oversampler& mainOs, Oversampler& dryOs, Oversampler& sideChainOs,
                         juce::dsp::AudioBlock<float> block, juce::dsp::AudioBlock<float> dry,
@@ -213,9 +213,18 @@ private:
     // gain targets or compressor times (all of which depend only on them and the rates).
     BlockSettings configured{};
     bool configurationValid = false;
-    // A block whose drive or output gain rests at one value has it applied in the input's sanitising pass
-    // or in the peak scan instead of a pass of its own; processChunk then leaves it out.
-    bool driveFolded = false, outputGainFolded = false;
+    // Which stages the chain runs and how, from the settings and the gains. While no gain moves and the
+    // configuration stays, every block would work out the same, so it is kept until one does.
+    struct ChainPlan
+    {
+        bool valid = false;
+        int numChannels = 0;
+        // A drive or output gain at rest is applied in the input's sanitising pass or in the peak scan
+        // instead of a pass of its own; processChunk then leaves it out.
+        bool driveFolded = false, outputGainFolded = false;
+        bool sideChainNeeded = true, dryNeeded = true, preFilters = true, postFilters = true, wetPass = true;
+    } plan;
+    void makePlan(const BlockSettings& s, int numChannels) noexcept;
     // Which cut filters ran in the current block: only their states can have gone bad since the last look.
     bool preFiltersRan = false, postFiltersRan = false;
     // The needle position last computed, and the gain reduction it was computed for.
