@@ -512,11 +512,14 @@ void TessaroAudioProcessor::processOrBypass(juce::AudioBuffer<float>& buffer, bo
     preFiltersRan = postFiltersRan = false;
     // A host may hand over more samples than it announced; work through them in prepared-size pieces
     // rather than let the oversamplers overrun.
-    for (int start = 0; start < numSamples; start += preparedBlockSize)
-    {
-        const int length = juce::jmin(preparedBlockSize, numSamples - start);
-        processChunk(whole.getSubBlock((size_t)start, (size_t)length), settings);
-    }
+    if (numSamples <= preparedBlockSize)
+        processChunk(whole, settings);
+    else
+        for (int start = 0; start < numSamples; start += preparedBlockSize)
+        {
+            const int length = juce::jmin(preparedBlockSize, numSamples - start);
+            processChunk(whole.getSubBlock((size_t)start, (size_t)length), settings);
+        }
 
     // One look at the output gives both its peaks and whether anything in it went non-finite.
     bool finite = true;
