@@ -244,15 +244,17 @@ int main(int argc, char** argv)
             b->Iterations(fixedBlocks);
     }
 
-    // Small host blocks: the per-block work shows per frame.
-    for (const int size : {32, 64})
-    {
-        auto* b = benchmark::RegisterBenchmark(("BM_ProcessBlockDefault/block:" + std::to_string(size)).c_str(),
-                                               runProcessBlock, Setting::defaults, size);
-        b->ArgName("os")->Arg(0)->Unit(benchmark::kMicrosecond);
-        if (fixedBlocks > 0)
-            b->Iterations(fixedBlocks * 512 / size);
-    }
+    // Small host blocks: the per-block work shows per frame (most at default settings, where the work per
+    // frame is least).
+    for (const auto& s : {settings[0], settings[1]})
+        for (const int size : {32, 64})
+        {
+            auto* b = benchmark::RegisterBenchmark((std::string(s.name) + "/block:" + std::to_string(size)).c_str(),
+                                                   runProcessBlock, s.setting, size);
+            b->ArgName("os")->Arg(0)->Unit(benchmark::kMicrosecond);
+            if (fixedBlocks > 0)
+                b->Iterations(fixedBlocks * 512 / size);
+        }
 
     benchmark::RegisterBenchmark("BM_SecondInstanceMemory", secondInstanceMemory)->Iterations(1);
     benchmark::RegisterBenchmark("BM_SecondWindowMemory", secondWindowMemory)->Iterations(1);
