@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 namespace
 {
@@ -180,7 +181,8 @@ TEST(InlineMaths, AgreeWithTheLibraryToFloatRounding)
 }
 
 // The oversampler that runs both channels together gives the framework's samples exactly, going up and
-// coming down, for every factor, mono and stereo, over blocks of changing length and across a reset.
+// coming down, for every factor, mono and stereo, over blocks of changing length and across a reset. The
+// first blocks are shorter than the cascade is deep, so its stages start and finish within one block.
 TEST(OptimisedPath, OversamplerMatchesTheFrameworkSampleForSample)
 {
     using Framework = juce::dsp::Oversampling<float>;
@@ -195,14 +197,16 @@ TEST(OptimisedPath, OversamplerMatchesTheFrameworkSampleForSample)
             EXPECT_EQ(ours.getLatencyInSamples(), framework.getLatencyInSamples());
 
             juce::Random random(stages * 10 + channels);
-            for (int round = 0; round < 12; ++round)
+            const int shortLengths[] = {1, 2, 3, 1};
+            for (int round = 0; round < 16; ++round)
             {
                 if (round == 7)
                 {
                     framework.reset();
                     ours.reset();
                 }
-                const int length = 1 + random.nextInt(512);
+                const int length =
+                    round < (int)std::size(shortLengths) ? shortLengths[round] : 1 + random.nextInt(512);
                 juce::AudioBuffer<float> a(channels, length), b(channels, length);
                 for (int ch = 0; ch < channels; ++ch)
                     for (int i = 0; i < length; ++i)

@@ -144,7 +144,7 @@ struct StereoSections
     // and a state of 0: o = 1 x + 0 = x and s = x - 1 o = 0, exactly, so they pass their samples through
     // (a zero keeps its value, though not the sign of a negative zero) and the section needs no masking.
     StereoSections(const float* coefficients, int numSections, int directSections,
-                   const std::vector<float>* states) noexcept
+                   const std::vector<float>& left, const std::vector<float>& right) noexcept
         : sections(directSections)
     {
         const int delayedSections = numSections - directSections;
@@ -154,8 +154,7 @@ struct StereoSections
             const bool paired = k < delayedSections;
             const float a = coefficients[k], b = paired ? coefficients[m] : 1.0f;
             coefficient[k] = _mm_setr_ps(a, a, b, b);
-            state[k] = _mm_setr_ps(states[0][d], states[1][d], paired ? states[0][m] : 0.0f,
-                                   paired ? states[1][m] : 0.0f);
+            state[k] = _mm_setr_ps(left[d], right[d], paired ? left[m] : 0.0f, paired ? right[m] : 0.0f);
         }
     }
 
@@ -244,7 +243,7 @@ void runBlock(StereoSections& chains, size_t numSamples, Step1&& step1, Step4&& 
 void upsampleStereo(const float* coefficients, int numSections, int directSections, std::vector<float>* states,
                     const float* const* in, float* const* out, size_t numSamples) noexcept
 {
-    StereoSections chains(coefficients, numSections, directSections, states);
+    StereoSections chains(coefficients, numSections, directSections, states[0], states[1]);
     const float* inL = in[0];
     const float* inR = in[1];
     float* outL = out[0];
@@ -283,7 +282,7 @@ void upsampleStereo(const float* coefficients, int numSections, int directSectio
 void downsampleStereo(const float* coefficients, int numSections, int directSections, std::vector<float>* states,
                       float* delays, float* const* buffer, float* const* out, size_t numSamples) noexcept
 {
-    StereoSections chains(coefficients, numSections, directSections, states);
+    StereoSections chains(coefficients, numSections, directSections, states[0], states[1]);
     const float* inL = buffer[0];
     const float* inR = buffer[1];
     float* outL = out[0];
@@ -331,148 +330,262 @@ void downsampleStereo(const float* coefficients, int numSections, int directSect
     chains.store(states, numSections);
 }
 
-// All stages in one pass, sample by sample down the cascade, instead of one stage over the whole block
-// after another. Each stage's sections are one chain of dependent steps (about ten cycles a sample); run
-// stage after stage those waits add up, while interleaved the chains of the different stages overlap.
-// Every stage still takes its own samples in their order with the same arithmetic, so the output is the
-// same to the bit; the stages in between need no buffer. Section counts are template arguments, so the
-// states can stay in registers; the designs this class makes are dispatched below, others run stage by
-// stage.
+// All stages in one pass instead of one stage over the whole block after another, as a pipeline: on each
+// tick every stage takes what the stage before it made on the tick before, so the work of one tick has no
+// dependencies from one stage to the next, and the processor can run the stages' chains of dependent
+// steps (about ten cycles a sample per section) side by side rather than waiting for a sample to travel
+// the whole cascade. Every stage still takes its own samples in their order with the same arithmetic, so
+// the output is the same to the bit; the stages in between need no buffer. Section counts are template
+// arguments, so the states can stay in registers; the designs this class makes are dispatched below,
+// others run stage by stage.
 template <size_t sections> struct FixedSections
 {
-    __m128 coefficient[sections], state[sections];
+    // The coefficients are read from memory by the multiplies, which leaves the registers to the states:
+    // with the coefficients held in registers instead, the compiler kept states on the stack, and a store
+    // and a load on a section's recurrence made every step wait longer.
+    const __m128* coefficient;
+    __m128 state[sections];
 
-    explicit FixedSections(const StereoSections& chains) noexcept
+    explicit FixedSections(const StereoSections& chains) noexcept : coefficient(chains.coefficient)
     {
         for (size_t k = 0; k < sections; ++k)
-        {
-            coefficient[k] = chains.coefficient[k];
             state[k] = chains.state[k];
-        }
     }
     void saveTo(StereoSections& chains) const noexcept
     {
         for (size_t k = 0; k < sections; ++k)
             chains.state[k] = state[k];
     }
-    __m128 run(__m128 x) noexcept { return runFixed<sections>(coefficient, state, x); }
+    __m128 run(__m128 x) noexcept
+    {
+#pragma GCC unroll 16
+        for (size_t k = 0; k < sections; ++k)
+            x = allpassSection(coefficient[k], state[k], x);
+        return x;
+    }
 };
 
-// Going up: each stage takes a sample {L, R, L, R}, and hands its two outputs (the direct lanes, then the
-// delayed ones) to the stage above; the last one writes them.
-template <size_t sections, size_t... above> struct UpCascade
+// Which stages run on a tick: those at positions first to last along the pipeline. A block of n samples
+// takes n + stages - 1 ticks; stage p handles input sample t - p on tick t.
+struct Active
 {
-    static constexpr size_t factor = size_t(2) << sizeof...(above); // outputs per input sample
-    FixedSections<sections> chains;
-    UpCascade<above...> next;
+    size_t first, last;
+    static Active onTick(size_t t, size_t numSamples, size_t numStages) noexcept
+    {
+        return {t >= numSamples ? t - numSamples + 1 : 0, std::min(t, numStages - 1)};
+    }
+    bool has(size_t position) const noexcept { return first <= position && position <= last; }
+};
 
-    // One StereoSections per stage, this one's first.
-    explicit UpCascade(const StereoSections* stages) noexcept : chains(stages[0]), next(stages + 1) {}
+// Going up: the stage at position p takes 2^p samples {L, R, L, R} a tick; its outputs {direct L, direct R,
+// delayed L, delayed R} become twice as many for the stage above, which takes them on the next tick. The
+// last one writes them; a mono signal runs in both channels' lanes, and only the left ones are written.
+template <bool stereo, size_t position, size_t sections, size_t... above> struct UpPipeline
+{
+    static constexpr size_t count = size_t(1) << position;
+    FixedSections<sections> chains;
+    UpPipeline<stereo, position + 1, above...> next;
+    __m128 made[count] = {};
+
+    UpPipeline(const StereoSections* stages, float* outL, float* outR) noexcept
+        : chains(stages[0]), next(stages + 1, outL, outR)
+    {
+    }
     void saveTo(StereoSections* stages) const noexcept
     {
         chains.saveTo(stages[0]);
         next.saveTo(stages + 1);
     }
-    void push(__m128 x, float* outL, float* outR) noexcept
+    // The stage above goes first: it takes what this one made on the tick before.
+    template <bool checked> void tick(const __m128 (&x)[count], Active active) noexcept
     {
-        const __m128 y = chains.run(x);
-        next.push(_mm_movelh_ps(y, y), outL, outR);
-        next.push(_mm_movehl_ps(y, y), outL + factor / 2, outR + factor / 2);
+        __m128 forNext[2 * count];
+        for (size_t j = 0; j < count; ++j)
+        {
+            forNext[2 * j] = _mm_movelh_ps(made[j], made[j]);
+            forNext[2 * j + 1] = _mm_movehl_ps(made[j], made[j]);
+        }
+        next.template tick<checked>(forNext, active);
+        if (!checked || active.has(position))
+            for (size_t j = 0; j < count; ++j)
+                made[j] = chains.run(x[j]);
     }
 };
 
-template <size_t sections> struct UpCascade<sections>
+template <bool stereo, size_t position, size_t sections> struct UpPipeline<stereo, position, sections>
 {
-    static constexpr size_t factor = 2;
+    static constexpr size_t count = size_t(1) << position;
     FixedSections<sections> chains;
+    float* writeL;
+    float* writeR;
 
-    explicit UpCascade(const StereoSections* stages) noexcept : chains(stages[0]) {}
+    UpPipeline(const StereoSections* stages, float* outL, float* outR) noexcept
+        : chains(stages[0]), writeL(outL), writeR(outR)
+    {
+    }
     void saveTo(StereoSections* stages) const noexcept { chains.saveTo(stages[0]); }
-    void push(__m128 x, float* outL, float* outR) noexcept
+    template <bool checked> void tick(const __m128 (&x)[count], Active active) noexcept
     {
-        const __m128 y = chains.run(x);
-        // {direct L, delayed L, direct R, delayed R}: each channel's two output samples side by side.
-        const __m128 pairs = _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 1, 2, 0));
-        _mm_storel_pi(reinterpret_cast<__m64*>(outL), pairs);
-        _mm_storeh_pi(reinterpret_cast<__m64*>(outR), pairs);
+        if (checked && !active.has(position))
+            return;
+        if constexpr (count == 1)
+        {
+            const __m128 y = chains.run(x[0]);
+            // {direct L, delayed L, direct R, delayed R}: each channel's two output samples side by side.
+            const __m128 pairs = _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 1, 2, 0));
+            _mm_storel_pi(reinterpret_cast<__m64*>(writeL), pairs);
+            if constexpr (stereo)
+                _mm_storeh_pi(reinterpret_cast<__m64*>(writeR), pairs);
+        }
+        else
+            for (size_t j = 0; j < count; j += 2)
+            {
+                // Two steps' outputs become four samples of each channel, {direct, delayed, direct, delayed}.
+                const __m128 y0 = chains.run(x[j]);
+                const __m128 y1 = chains.run(x[j + 1]);
+                _mm_storeu_ps(writeL + 2 * j, _mm_shuffle_ps(y0, y1, _MM_SHUFFLE(2, 0, 2, 0)));
+                if constexpr (stereo)
+                    _mm_storeu_ps(writeR + 2 * j, _mm_shuffle_ps(y0, y1, _MM_SHUFFLE(3, 1, 3, 1)));
+            }
+        writeL += 2 * count;
+        if constexpr (stereo)
+            writeR += 2 * count;
     }
 };
 
-// Coming down: each stage makes one output {L, R, -, -} from two of the stage above (the last one reads
-// them from the buffer), the delayed lanes of its step before plus the direct lanes of this one, halved.
-template <size_t sections, size_t... above> struct DownCascade
+// Coming down, in the order the stages are kept (the one making the output first); the one reading the
+// highest rate is at position 0 along the pipeline. The stage at index i in that order takes 2^i steps a
+// tick, each a pair {L0, R0, L1, R1} (the direct lanes the even sample, the delayed lanes the odd one), and
+// makes as many outputs, the delayed lanes of its step before plus the direct lanes of this one, halved;
+// two of those are one step of the stage after it, on the next tick. The first one writes its output.
+template <size_t index, size_t sections> struct DownStage
 {
+    static constexpr size_t steps = size_t(1) << index;
+    static constexpr bool writes = index == 0;
     FixedSections<sections> chains;
-    DownCascade<above...> next;
-    __m128 previous;
+    __m128 previous; // the last step's output: its delayed lanes are the next one's other half
+    __m128 made[writes ? 1 : steps / 2] = {}; // the pairs for the stage after this one
+    float* writeL;
+    float* writeR;
 
-    // One StereoSections and one pair of delays (the last step's delayed samples) per stage, this one's
-    // first.
-    DownCascade(const StereoSections* stages, float* const* delays) noexcept
-        : chains(stages[0]), next(stages + 1, delays + 1), previous(_mm_setr_ps(0.0f, 0.0f, delays[0][0], delays[0][1]))
+    // A pair of delays: the last step's delayed samples.
+    DownStage(const StereoSections& stage, const float* delays, float* outL, float* outR) noexcept
+        : chains(stage), previous(_mm_setr_ps(0.0f, 0.0f, delays[0], delays[1])), writeL(outL), writeR(outR)
+    {
+    }
+    void saveTo(StereoSections& stage, float* delays) const noexcept
+    {
+        chains.saveTo(stage);
+        alignas(16) float lanes[4];
+        _mm_store_ps(lanes, previous);
+        delays[0] = lanes[2];
+        delays[1] = lanes[3];
+    }
+    void step(const __m128 (&x)[steps], __m128 half) noexcept
+    {
+        __m128 mixed[steps];
+        for (size_t j = 0; j < steps; ++j)
+        {
+            const __m128 y = chains.run(x[j]);
+            mixed[j] = _mm_mul_ps(_mm_add_ps(_mm_movehl_ps(previous, previous), y), half);
+            previous = y;
+        }
+        if constexpr (writes)
+        {
+            _mm_store_ss(writeL++, mixed[0]);
+            _mm_store_ss(writeR++, _mm_shuffle_ps(mixed[0], mixed[0], _MM_SHUFFLE(1, 1, 1, 1)));
+        }
+        else
+            for (size_t j = 0; j < steps / 2; ++j)
+                made[j] = _mm_movelh_ps(mixed[2 * j], mixed[2 * j + 1]);
+    }
+};
+
+template <size_t index, size_t sections, size_t... above> struct DownPipeline : DownStage<index, sections>
+{
+    using Stage = DownStage<index, sections>;
+    static constexpr size_t position = sizeof...(above);
+    DownPipeline<index + 1, above...> next;
+
+    // One StereoSections and one pair of delays per stage, this one's first.
+    DownPipeline(const StereoSections* stages, float* const* delays, const float* inL, const float* inR,
+                 float* outL, float* outR) noexcept
+        : Stage(stages[0], delays[0], outL, outR), next(stages + 1, delays + 1, inL, inR, outL, outR)
     {
     }
     void saveTo(StereoSections* stages, float* const* delays) const noexcept
     {
-        chains.saveTo(stages[0]);
-        alignas(16) float lanes[4];
-        _mm_store_ps(lanes, previous);
-        delays[0][0] = lanes[2];
-        delays[0][1] = lanes[3];
+        Stage::saveTo(stages[0], delays[0]);
         next.saveTo(stages + 1, delays + 1);
     }
-    void startAt(const float* inL, const float* inR) noexcept { next.startAt(inL, inR); }
-    __m128 pull(__m128 half) noexcept
+    // This stage takes what the one feeding it made on the tick before. That one goes first: the stage
+    // reading the highest rate has the longest chain, and starting it early lets the others fill its waits.
+    template <bool checked> void tick(__m128 half, Active active) noexcept
     {
-        const __m128 first = next.pull(half), second = next.pull(half);
-        return mix(_mm_movelh_ps(first, second), half);
-    }
-    __m128 mix(__m128 x, __m128 half) noexcept
-    {
-        const __m128 y = chains.run(x);
-        const __m128 mixed = _mm_mul_ps(_mm_add_ps(_mm_movehl_ps(previous, previous), y), half);
-        previous = y;
-        return mixed;
+        __m128 x[Stage::steps];
+        for (size_t j = 0; j < Stage::steps; ++j)
+            x[j] = next.made[j];
+        next.template tick<checked>(half, active);
+        if (!checked || active.has(position))
+            Stage::step(x, half);
     }
 };
 
-template <size_t sections> struct DownCascade<sections>
+template <size_t index, size_t sections> struct DownPipeline<index, sections> : DownStage<index, sections>
 {
-    FixedSections<sections> chains;
-    __m128 previous;
-    const float* readL = nullptr;
-    const float* readR = nullptr;
+    using Stage = DownStage<index, sections>;
+    const float* readL;
+    const float* readR;
 
-    DownCascade(const StereoSections* stages, float* const* delays) noexcept
-        : chains(stages[0]), previous(_mm_setr_ps(0.0f, 0.0f, delays[0][0], delays[0][1]))
+    DownPipeline(const StereoSections* stages, float* const* delays, const float* inL, const float* inR,
+                 float* outL, float* outR) noexcept
+        : Stage(stages[0], delays[0], outL, outR), readL(inL), readR(inR)
     {
     }
     void saveTo(StereoSections* stages, float* const* delays) const noexcept
     {
-        chains.saveTo(stages[0]);
-        alignas(16) float lanes[4];
-        _mm_store_ps(lanes, previous);
-        delays[0][0] = lanes[2];
-        delays[0][1] = lanes[3];
+        Stage::saveTo(stages[0], delays[0]);
     }
-    void startAt(const float* inL, const float* inR) noexcept
+    template <bool checked> void tick(__m128 half, Active active) noexcept
     {
-        readL = inL;
-        readR = inR;
-    }
-    __m128 pull(__m128 half) noexcept
-    {
-        // {L0 R0 L1 R1}: the direct lanes take the even sample, the delayed lanes the odd one.
-        const __m128 l = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(readL));
-        const __m128 r = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(readR));
-        readL += 2;
-        readR += 2;
-        const __m128 y = chains.run(_mm_unpacklo_ps(l, r));
-        const __m128 mixed = _mm_mul_ps(_mm_add_ps(_mm_movehl_ps(previous, previous), y), half);
-        previous = y;
-        return mixed;
+        if (checked && !active.has(0))
+            return;
+        __m128 x[Stage::steps];
+        if constexpr (Stage::steps == 1)
+        {
+            const __m128 l = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(readL));
+            const __m128 r = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(readR));
+            x[0] = _mm_unpacklo_ps(l, r);
+        }
+        else
+            for (size_t j = 0; j < Stage::steps; j += 2)
+            {
+                const __m128 l = _mm_loadu_ps(readL + 2 * j), r = _mm_loadu_ps(readR + 2 * j);
+                x[j] = _mm_unpacklo_ps(l, r);
+                x[j + 1] = _mm_unpackhi_ps(l, r);
+            }
+        readL += 2 * Stage::steps;
+        readR += 2 * Stage::steps;
+        Stage::step(x, half);
     }
 };
+
+// Runs a pipeline of numStages over numSamples inputs: the ticks at either end, where some stages have
+// nothing to take yet or any more, check which run; those in between run all of them.
+template <typename Tick, typename TickAll>
+void runPipeline(size_t numSamples, size_t numStages, Tick&& tick, TickAll&& tickAll) noexcept
+{
+    if (numSamples == 0)
+        return;
+    const size_t ticks = numSamples + numStages - 1;
+    size_t t = 0;
+    for (; t < ticks && !(t + 1 >= numStages && t < numSamples); ++t)
+        tick(t, Active::onTick(t, numSamples, numStages));
+    for (; t < numSamples; ++t)
+        tickAll(t);
+    for (; t < ticks; ++t)
+        tick(t, Active::onTick(t, numSamples, numStages));
+}
 #endif
 } // namespace
 
@@ -620,20 +733,40 @@ template <size_t... sections, size_t... index>
 void PolyphaseOversampler::upCascade(Sizes<sections...>, std::index_sequence<index...>, const float* inL,
                                      const float* inR, size_t numSamples) noexcept
 {
-    auto load = [this](size_t n)
+    // A mono signal (inR null) runs in the right lanes as well, from the left channel's states.
+    const bool stereo = inR != nullptr;
+    const float* const right = stereo ? inR : inL;
+    auto load = [this, stereo](size_t n)
     {
         auto& p = stages[n].up;
         return StereoSections(p.coefficients.data(), (int)p.coefficients.size(), p.directSections,
-                              stages[n].upState);
+                              stages[n].upState[0], stages[n].upState[stereo ? 1 : 0]);
     };
     StereoSections chains[] = {load(index)...};
-    UpCascade<sections...> cascade(chains);
-    constexpr size_t factor = UpCascade<sections...>::factor;
-    float* outL = stages.back().buffer.getWritePointer(0);
-    float* outR = stages.back().buffer.getWritePointer(1);
-    for (size_t i = 0; i < numSamples; ++i)
-        cascade.push(_mm_setr_ps(inL[i], inR[i], inL[i], inR[i]), outL + i * factor, outR + i * factor);
-    cascade.saveTo(chains);
+    const auto run = [&](auto stereoFlag)
+    {
+        UpPipeline<decltype(stereoFlag)::value, 0, sections...> cascade(
+            chains, stages.back().buffer.getWritePointer(0),
+            decltype(stereoFlag)::value ? stages.back().buffer.getWritePointer(1) : nullptr);
+        runPipeline(
+            numSamples, sizeof...(sections),
+            [&](size_t t, Active active)
+            {
+                const __m128 x[1] = {t < numSamples ? _mm_setr_ps(inL[t], right[t], inL[t], right[t])
+                                                    : _mm_setzero_ps()};
+                cascade.template tick<true>(x, active);
+            },
+            [&](size_t t)
+            {
+                const __m128 x[1] = {_mm_setr_ps(inL[t], right[t], inL[t], right[t])};
+                cascade.template tick<false>(x, Active{});
+            });
+        cascade.saveTo(chains);
+    };
+    if (stereo)
+        run(std::true_type{});
+    else
+        run(std::false_type{});
     (chains[index].store(stages[index].upState, (int)stages[index].up.coefficients.size()), ...);
 }
 
@@ -645,27 +778,17 @@ void PolyphaseOversampler::downCascade(Sizes<sections...>, std::index_sequence<i
     {
         auto& p = stages[n].down;
         return StereoSections(p.coefficients.data(), (int)p.coefficients.size(), p.directSections,
-                              stages[n].downState);
+                              stages[n].downState[0], stages[n].downState[1]);
     };
     StereoSections chains[] = {load(index)...};
     float* const delays[] = {stages[index].delay...};
-    DownCascade<sections...> cascade(chains, delays);
-    cascade.startAt(stages.back().buffer.getReadPointer(0), stages.back().buffer.getReadPointer(1));
+    DownPipeline<0, sections...> cascade(chains, delays, stages.back().buffer.getReadPointer(0),
+                                         stages.back().buffer.getReadPointer(1), outL, outR);
     const __m128 half = _mm_set1_ps(0.5f);
-    size_t i = 0;
-    for (; i + 2 <= numSamples; i += 2)
-    {
-        const __m128 first = cascade.pull(half), second = cascade.pull(half);
-        const __m128 both = _mm_unpacklo_ps(first, second); // {L0 L1 R0 R1}
-        _mm_storel_pi(reinterpret_cast<__m64*>(outL + i), both);
-        _mm_storeh_pi(reinterpret_cast<__m64*>(outR + i), both);
-    }
-    for (; i < numSamples; ++i)
-    {
-        const __m128 mixed = cascade.pull(half);
-        _mm_store_ss(outL + i, mixed);
-        _mm_store_ss(outR + i, _mm_shuffle_ps(mixed, mixed, _MM_SHUFFLE(1, 1, 1, 1)));
-    }
+    runPipeline(
+        numSamples, sizeof...(sections),
+        [&](size_t, Active active) { cascade.template tick<true>(half, active); },
+        [&](size_t) { cascade.template tick<false>(half, Active{}); });
     cascade.saveTo(chains, delays);
     (chains[index].store(stages[index].downState, (int)stages[index].down.coefficients.size()), ...);
 }
@@ -678,7 +801,7 @@ PolyphaseOversampler::processSamplesUp(const juce::dsp::AudioBlock<const float>&
     const float* in[2] = {input.getChannelPointer(0), numChannels > 1 ? input.getChannelPointer(1) : nullptr};
     size_t numSamples = input.getNumSamples();
 
-    if (numChannels >= 2 && upsampleCascade(in[0], in[1], numSamples))
+    if (upsampleCascade(in[0], in[1], numSamples))
         return juce::dsp::AudioBlock<float>(stages.back().buffer)
             .getSubsetChannelBlock(0, (size_t)numChannels)
             .getSubBlock(0, numSamples << stages.size());

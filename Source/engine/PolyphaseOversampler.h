@@ -46,10 +46,11 @@ private:
     };
 
     static Path makePath(float transitionWidth, float stopbandDb);
-    // Every stage of a stereo block in one pass, for the designs this class makes; false (having done
-    // nothing) where that does not apply, and the stages then run one after another.
     // Whether the stages' paths in one direction have exactly these numbers of direct sections, in order.
     bool stagesHave(Path Stage::*path, std::initializer_list<int> directSections) const noexcept;
+    // Every stage of a block in one pass, for the designs this class makes (going up also for a mono
+    // block, inR null; coming down stereo only); false (having done nothing) where that does not apply, and
+    // the stages then run one after another.
     bool upsampleCascade(const float* inL, const float* inR, size_t numSamples) noexcept;
     bool downsampleCascade(float* outL, float* outR, size_t numSamples) noexcept;
     template <size_t...> struct Sizes
