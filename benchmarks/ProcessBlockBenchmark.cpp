@@ -59,7 +59,13 @@ void runProcessBlock(benchmark::State& state, Setting setting, int blockSize)
     processor.prepareToPlay(sampleRate, blockSize);
 
     // A loud, busy programme: noise with a low sine, so the compressor really works.
-    juce::AudioBuffer<float> source(2, blockSize * 64), buffer(2, blockSize);
+    // Short blocks go through a few buffers in turn, so that the last 512 samples of output are still there
+    // for the level check (one short block shows too much of the compressor's moment-to-moment gain).
+    const int checkedSamples = std::max(blockSize, 512);
+    juce::AudioBuffer<float> source(2, checkedSamples * 64);
+    std::vector<juce::AudioBuffer<float>> buffers((size_t)(checkedSamples / blockSize));
+    for (auto& b : buffers)
+        b.setSize(2, blockSize);
     juce::Random random(7);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < source.getNumSamples(); ++i)
@@ -70,29 +76,39 @@ void runProcessBlock(benchmark::State& state, Setting setting, int blockSize)
 
     juce::MidiBuffer midi;
 
-    int offset = 0, lastOffset = 0;
+    int offset = 0;
+    size_t next = 0;
     for (auto _ : state)
     {
+        auto& buffer = buffers[next];
+        next = next + 1 == buffers.size() ? 0 : next + 1;
         for (int ch = 0; ch < 2; ++ch)
             buffer.copyFrom(ch, 0, source, ch, offset, blockSize);
-        lastOffset = offset;
         offset = (offset + blockSize) % source.getNumSamples();
         processor.processBlock(buffer, midi);
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
 
-    // The last block's output level, checked once the timing is over (and without another processBlock call,
+    // The output level of the last 512 samples (or the last block, if longer), checked once the timing is over (and without another processBlock call,
     // which the instruction counts would include): a regression that skipped part of the chain would
     // otherwise read as a speed-up. Default settings end 1 dB below the input (the compressor's input trim).
     // The library's own short probe runs (and a --blocks count too small to settle) are not checked, and
     // then show no output_dB.
     if ((int64_t)state.iterations() * blockSize < minimumSamplesForTheLevelCheck)
         return;
+    // The buffers from `next` on, in turn, hold the last blocks, oldest first; the source wraps in whole
+    // blocks.
     double inputEnergy = 0.0, outputEnergy = 0.0;
-    for (int ch = 0; ch < 2; ++ch)
+    int blockOffset = (offset - checkedSamples + source.getNumSamples()) % source.getNumSamples();
+    for (size_t k = 0; k < buffers.size(); ++k)
     {
-        inputEnergy += std::pow(source.getRMSLevel(ch, lastOffset, blockSize), 2.0);
-        outputEnergy += std::pow(buffer.getRMSLevel(ch, 0, blockSize), 2.0);
+        const auto& buffer = buffers[(next + k) % buffers.size()];
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            inputEnergy += std::pow(source.getRMSLevel(ch, blockOffset, blockSize), 2.0);
+            outputEnergy += std::pow(buffer.getRMSLevel(ch, 0, blockSize), 2.0);
+        }
+        blockOffset = (blockOffset + blockSize) % source.getNumSamples();
     }
     const double levelDb = 10.0 * std::log10(outputEnergy / inputEnergy);
     const double expectedDb = setting == Setting::heavy       ? heavyOutputLevelDb
