@@ -58,3 +58,51 @@ TEST(Meters, ProcessorPublishesPeaksEnvelopesAndNeedle)
     EXPECT_EQ(p.gainReductionNeedle.load(), 0.0f);
     EXPECT_EQ(p.outputLeft.peak.load(), 0.0f);
 }
+
+// The envelope the processor publishes is its output followed sample by sample, up to rounding, however the
+// host cuts the blocks and whatever the compressor does: the followers step beside its envelope, and what
+// that leaves (the last chunk, stretches without reduction, blocks longer than prepared) runs in quarters.
+// With the output trim at 0 dB, no auto gain, full wet and no post stage, the output is what they follow.
+TEST(Meters, ThePublishedEnvelopeFollowsEveryOutputSample)
+{
+    for (const float smash : {0.0f, 15.0f})
+    {
+        SCOPED_TRACE("smash " + juce::String(smash));
+        ProcessorHarness h(48000.0, 512);
+        h.set({{"autoGain", 0.0f}, {"knob8", 0.0f}, {"knob1", 0.0f}, {"knob2", smash}});
+        h.settle();
+        auto& p = h.processor();
+        varnock::LevelFollower left(0.1f), right(0.1f);
+        left.prepare(48000.0f);
+        right.prepare(48000.0f);
+        // settle() left the followers at silence: both start from zero.
+        ASSERT_EQ(p.outputLeft.envelope.load(), 0.0f);
+
+        juce::Random random(5);
+        const int lengths[] = {512, 32, 1, 64, 65, 700, 130, 3, 511, 1024, 2, 200};
+        size_t b = 0;
+        for (int position = 0; position < 250000; ++b)
+        {
+            const int length = lengths[b % std::size(lengths)];
+            juce::AudioBuffer<float> block(2, length);
+            for (int i = 0; i < length; ++i, ++position)
+            {
+                // Loud bursts, then silence long enough for the compressor's envelope to come to rest (about
+                // a second), so that it passes whole chunks without reduction while the followers release.
+                const float level = position % 120000 < 3000 ? 0.8f : 0.0f;
+                block.setSample(0, i, level * (2.0f * random.nextFloat() - 1.0f));
+                block.setSample(1, i, 0.5f * level * std::sin(0.07f * (float)position));
+            }
+            h.processBlock(block);
+            for (int i = 0; i < length; ++i)
+            {
+                left.process(block.getSample(0, i));
+                right.process(block.getSample(1, i));
+            }
+            ASSERT_NEAR(p.outputLeft.envelope.load(), left.getEnvelope(), 1.0e-4f * left.getEnvelope())
+                << "block of " << length << " ending at " << position;
+            ASSERT_NEAR(p.outputRight.envelope.load(), right.getEnvelope(), 1.0e-4f * right.getEnvelope())
+                << "block of " << length << " ending at " << position;
+        }
+    }
+}

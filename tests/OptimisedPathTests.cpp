@@ -234,6 +234,46 @@ TEST(OptimisedPath, OversamplerMatchesTheFrameworkSampleForSample)
         }
 }
 
+// A follower over a block ends where stepping it sample by sample would, up to rounding: blocks of every length
+// around the four quarters the block path splits them into, over a loud start that then releases, a swell,
+// silence and a lone spike.
+TEST(OptimisedPath, AFollowerOverABlockEndsWhereSampleBySampleSteppingDoes)
+{
+    const auto signal = [](int shape, size_t i)
+    {
+        const float t = (float)i;
+        switch (shape)
+        {
+        case 0: return i < 40 ? 0.9f : 0.001f * std::sin(0.3f * t); // loud, then a long release
+        case 1: return (0.6f + 0.5f * std::sin(0.01f * t)) * std::sin(0.2f * t);
+        case 2: return 0.0f;
+        default: return i == 301 ? -0.7f : 0.0f;
+        }
+    };
+    for (const float rate : {48000.0f, 384000.0f})
+        for (int shape = 0; shape < 4; ++shape)
+            for (const size_t length : {1u, 3u, 4u, 5u, 16u, 17u, 32u, 63u, 64u, 511u, 512u, 700u})
+            {
+                varnock::LevelFollower block, stepped;
+                block.prepare(rate);
+                stepped.prepare(rate);
+                std::vector<float> x(length);
+                // Two blocks, so the second starts from a non-zero envelope.
+                for (int pass = 0; pass < 2; ++pass)
+                {
+                    for (size_t i = 0; i < length; ++i)
+                        x[i] = signal(shape, i + (size_t)pass * length);
+                    block.processBlock(x.data(), length);
+                    for (const float v : x)
+                        stepped.process(v);
+                    // Rounding accumulates along the steps in two different orders: a few parts in a
+                    // hundred thousand over hundreds of steps, where the meter shows tenths of a dB (1 %).
+                    EXPECT_NEAR(block.getEnvelope(), stepped.getEnvelope(), 1.0e-4f * stepped.getEnvelope())
+                        << "rate " << rate << " shape " << shape << " length " << length << " pass " << pass;
+                }
+            }
+}
+
 // The output level followers of a stereo pair, run together, end where each alone would: over quiet,
 // loud, rising and falling stretches and blocks of every length, the last of them empty.
 TEST(OptimisedPath, FollowersRunAsAPairMatchEachAlone)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 
@@ -46,7 +47,7 @@ public:
     // The blend lies above |x| exactly when env does, so the step is the larger of the two: no compare
     // on the chain from one sample's envelope to the next (two multiplies' and an add's latency instead
     // of a compare, two selects, a subtraction, a multiply and an add), which at 8x runs eight times per
-    // host frame. processPair takes the same operations in the same order.
+    // host frame.
     static float step(float env, float magnitude, float pole, float coeff) noexcept
     {
         const float blend = env * pole + magnitude * coeff;
@@ -59,35 +60,126 @@ public:
         return envelope;
     }
 
-    // The same as process() sample by sample, with the state held in registers for the block.
+    // A block, ending where process() sample by sample would, up to rounding (see Quarters).
     void processBlock(const float* x, size_t numSamples) noexcept
     {
-        float env = envelope;
-        for (size_t i = 0; i < numSamples; ++i)
-            env = step(env, std::abs(x[i]), releasePole, releaseCoeff);
-        envelope = env;
+        Quarters<1>({this}, {x}, numSamples).finish();
     }
 
-    // Two followers (a stereo pair, prepared alike) over their channels at once: each the same steps as
-    // processBlock, side by side in one register.
+    // Two followers (a stereo pair) over their channels at once: each ends exactly where processBlock
+    // would take it, the two channels' steps side by side.
     static void processPair(LevelFollower& first, LevelFollower& second, const float* x, const float* y,
                             size_t numSamples) noexcept
     {
-#if defined(__SSE2__)
-        if (numSamples == 0)
-            return;
-        Pair pair(first, second);
-        pair.run(x, y, numSamples);
-        pair.store();
-#else
-        first.processBlock(x, numSamples);
-        second.processBlock(y, numSamples);
-#endif
+        Quarters<2>({&first, &second}, {x, y}, numSamples).finish();
     }
 
+    // Only the envelope at the end of a block is ever read, so the block need not be stepped through in
+    // order. A run of steps composes to e -> max(A, P e + B): the blend with a positive pole and the
+    // larger-of commute, so A and B follow recurrences of their own from A = B = 0 (A the same step as the
+    // envelope's, B the blend alone) and P is the pole to the run's length. The block's four quarters run
+    // side by side in one register, a quarter of the dependent steps (each a multiply's, an add's and a
+    // compare's latency, which bounds the followers' time per sample), and are then applied to the envelope
+    // in order; the last few samples step as usual. The end state differs from stepping sample by sample
+    // only in rounding, and a follower alone and in a pair take the same operations.
+    template <size_t numChannels> class Quarters
+    {
+    public:
+        Quarters(std::array<LevelFollower*, numChannels> followers, std::array<const float*, numChannels> input,
+                 size_t n) noexcept
+            : follower(followers), x(input), length(n), quarter(n / 4)
+        {
 #if defined(__SSE2__)
-    // A stereo pair's state in registers while a block runs, for processPair and for loops that run
-    // other work beside the followers' steps. Hand it back with store().
+            for (size_t c = 0; c < numChannels; ++c)
+            {
+                a[c] = b[c] = _mm_setzero_ps();
+                p[c] = _mm_set1_ps(1.0f);
+                pole[c] = _mm_set1_ps(follower[c]->releasePole);
+                coeff[c] = _mm_set1_ps(follower[c]->releaseCoeff);
+            }
+#else
+            quarter = 0;
+#endif
+        }
+
+        // Runs the block and leaves each follower at its end; once.
+        void finish() noexcept
+        {
+#if defined(__SSE2__)
+            // Four samples of each quarter per load, turned into four {q0, q1, q2, q3} rows.
+            for (; next + 4 <= quarter; next += 4)
+                for (size_t c = 0; c < numChannels; ++c)
+                {
+                    const float* q = x[c] + next;
+                    __m128 r0 = _mm_loadu_ps(q), r1 = _mm_loadu_ps(q + quarter);
+                    __m128 r2 = _mm_loadu_ps(q + 2 * quarter), r3 = _mm_loadu_ps(q + 3 * quarter);
+                    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+                    stepLanes(c, r0);
+                    stepLanes(c, r1);
+                    stepLanes(c, r2);
+                    stepLanes(c, r3);
+                }
+            while (next < quarter)
+                step();
+#endif
+            for (size_t c = 0; c < numChannels; ++c)
+            {
+                auto& f = *follower[c];
+                float env = f.envelope;
+#if defined(__SSE2__)
+                if (quarter > 0)
+                {
+                    alignas(16) float as[4], bs[4], ps[4];
+                    _mm_store_ps(as, a[c]);
+                    _mm_store_ps(bs, b[c]);
+                    _mm_store_ps(ps, p[c]);
+                    for (size_t q = 0; q < 4; ++q)
+                    {
+                        const float blend = env * ps[q] + bs[q];
+                        env = blend > as[q] ? blend : as[q];
+                    }
+                }
+#endif
+                for (size_t i = 4 * quarter; i < length; ++i)
+                    env = LevelFollower::step(env, std::abs(x[c][i]), f.releasePole, f.releaseCoeff);
+                f.envelope = env;
+            }
+        }
+
+    private:
+        void step() noexcept
+        {
+#if defined(__SSE2__)
+            for (size_t c = 0; c < numChannels; ++c)
+            {
+                const float* q = x[c] + next;
+                stepLanes(c, _mm_setr_ps(q[0], q[quarter], q[2 * quarter], q[3 * quarter]));
+            }
+            ++next;
+#endif
+        }
+
+#if defined(__SSE2__)
+        // One sample of each quarter, {q0, q1, q2, q3}.
+        void stepLanes(size_t c, __m128 samples) noexcept
+        {
+            const __m128 magnitudes = _mm_and_ps(samples, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)));
+            const __m128 released = _mm_mul_ps(magnitudes, coeff[c]);
+            a[c] = _mm_max_ps(_mm_add_ps(_mm_mul_ps(a[c], pole[c]), released), magnitudes);
+            b[c] = _mm_add_ps(_mm_mul_ps(b[c], pole[c]), released);
+            p[c] = _mm_mul_ps(p[c], pole[c]);
+        }
+
+        __m128 a[numChannels], b[numChannels], p[numChannels], pole[numChannels], coeff[numChannels];
+#endif
+        std::array<LevelFollower*, numChannels> follower;
+        std::array<const float*, numChannels> x;
+        size_t length, quarter, next = 0;
+    };
+
+#if defined(__SSE2__)
+    // A stereo pair's state in registers, stepped sample by sample, for loops that run other work beside
+    // the followers' steps. Hand it back with store(); reload() takes it up again after a block elsewhere.
     class Pair
     {
     public:
@@ -102,23 +194,7 @@ public:
         // One sample of each channel.
         void step(float x, float y) noexcept { stepMagnitudes(_mm_and_ps(_mm_setr_ps(x, y, 0.0f, 0.0f), magnitudeBits())); }
 
-        void run(const float* x, const float* y, size_t numSamples) noexcept
-        {
-            size_t i = 0;
-            // Four frames per load, left and right interleaved into {left, right} pairs.
-            for (; i + 4 <= numSamples; i += 4)
-            {
-                const __m128 l = _mm_and_ps(_mm_loadu_ps(x + i), magnitudeBits());
-                const __m128 r = _mm_and_ps(_mm_loadu_ps(y + i), magnitudeBits());
-                const __m128 low = _mm_unpacklo_ps(l, r), high = _mm_unpackhi_ps(l, r);
-                stepMagnitudes(low);
-                stepMagnitudes(_mm_movehl_ps(low, low));
-                stepMagnitudes(high);
-                stepMagnitudes(_mm_movehl_ps(high, high));
-            }
-            for (; i < numSamples; ++i)
-                step(x[i], y[i]);
-        }
+        void reload() noexcept { env = _mm_setr_ps(first.envelope, second.envelope, 0.0f, 0.0f); }
 
         void store() noexcept
         {

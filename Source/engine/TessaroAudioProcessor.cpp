@@ -112,37 +112,59 @@ template <bool inlineMaths> void saturateBlock(SaturationType type, float* x, si
 }
 
 #if defined(__SSE2__)
-// The output followers as the compressor's companion (see Fet::processStereoBlock): they take the chunks
-// of its output one after another, sample by sample, exactly as processPair would over the whole block.
+// The output followers as the compressor's companion (see Fet::processStereoBlock): they step through each
+// chunk of its output, once final, sample by sample beside the compressor's envelope over the next chunk,
+// two chains of dependent steps side by side. What the envelope loops leave (the last chunk, and chunks the
+// compressor passes without an envelope, gathered while they are contiguous) goes through processPair,
+// whose quarters take a quarter of the dependent steps.
 struct FollowerCompanion
 {
-    LevelFollower::Pair& pair;
-    const float* left = nullptr;
-    const float* right = nullptr;
+    LevelFollower& left;
+    LevelFollower& right;
+    LevelFollower::Pair pair{left, right};
+    const float* l = nullptr;
+    const float* r = nullptr;
     size_t length = 0, next = 0;
 
-    void follow(const float* l, const float* r, size_t n) noexcept
+    void follow(const float* newLeft, const float* newRight, size_t n) noexcept
     {
-        finish();
-        left = l;
-        right = r;
+        if (next == 0 && length > 0 && newLeft == l + length && newRight == r + length)
+        {
+            length += n;
+            return;
+        }
+        finishChunk();
+        l = newLeft;
+        r = newRight;
         length = n;
         next = 0;
     }
     size_t remaining() const noexcept { return length - next; }
     void step() noexcept
     {
-        pair.step(left[next], right[next]);
+        pair.step(l[next], r[next]);
         ++next;
     }
+    // After the compressor's block: the followers end where the block does.
     void finish() noexcept
     {
-        pair.run(left + next, right + next, length - next);
+        finishChunk();
+        pair.store();
+    }
+
+private:
+    void finishChunk() noexcept
+    {
+        if (next < length)
+        {
+            pair.store();
+            LevelFollower::processPair(left, right, l + next, r + next, length - next);
+            pair.reload();
+        }
         next = length;
     }
 };
 #endif
-
 } // namespace
 
 //==============================================================================
@@ -865,21 +887,15 @@ void TessaroAudioProcessor::runCore(Block block, float* sideChain, const BlockSe
                 compressor.processMono(left[i], sc);
         }
     }
+#if defined(__SSE2__)
     else if (right != nullptr)
     {
-#if defined(__SSE2__)
-        // The output followers run inside the compressor's loops, a chunk behind its envelope: both are
-        // chains of dependent steps, and side by side they take little more time than one of them.
-        LevelFollower::Pair pair(*followers[0], *followers[1]);
-        FollowerCompanion companion{pair};
+        FollowerCompanion companion{*followers[0], *followers[1]};
         compressor.processStereoBlock(left, right, sideChain, n, companion);
         companion.finish();
-        pair.store();
         return;
-#else
-        compressor.processStereoBlock(left, right, sideChain, n);
-#endif
     }
+#endif
     else
     {
         compressor.processStereoBlock(left, right, sideChain, n);
