@@ -426,3 +426,22 @@ TEST(Compressor, TheWideBuildGivesTheSameSamples)
     EXPECT_EQ(out[0][1], out[1][1]);
 }
 #endif
+
+// After a release into silence the envelope comes to rest at exactly zero, so that silent chunks take the
+// short path again (under flush-to-zero the release alone would stop about 1e-36 dB short of it for good),
+// at every factor and in both modes.
+TEST(Compressor, AReleaseIntoSilenceComesToRestAtExactlyZero)
+{
+    for (const int os : {0, 3})
+        for (const float fast : {1.0f, 0.0f})
+        {
+            SCOPED_TRACE("os " + juce::String(os) + " fast " + juce::String(fast));
+            ProcessorHarness h(48000.0, 512);
+            h.set({{"knob2", 15.0f}, {"os", (float)os}, {"AttacK power", fast}});
+            h.render(signals::noise(24000, 0.9f));
+            ASSERT_LT(h.processor().compressor.getGainReductionDb(), -3.0f) << "the compressor really worked";
+            h.settle(3.0);
+            EXPECT_EQ(h.processor().compressor.getState().envelopeDb, 0.0f);
+            EXPECT_EQ(h.processor().compressor.getGainReductionDb(), 0.0f);
+        }
+}

@@ -99,9 +99,12 @@ TEST(Meters, ThePublishedEnvelopeFollowsEveryOutputSample)
                 left.process(block.getSample(0, i));
                 right.process(block.getSample(1, i));
             }
-            ASSERT_NEAR(p.outputLeft.envelope.load(), left.getEnvelope(), 1.0e-4f * left.getEnvelope())
+            // Rounding gathers along tens of thousands of release steps taken in another order: up to a
+            // part in ten thousand here, against 0.1 % allowed (0.01 dB); losing even one chunk's steps of a
+            // release changes the value by over 1 %.
+            ASSERT_NEAR(p.outputLeft.envelope.load(), left.getEnvelope(), 1.0e-3f * left.getEnvelope())
                 << "block of " << length << " ending at " << position;
-            ASSERT_NEAR(p.outputRight.envelope.load(), right.getEnvelope(), 1.0e-4f * right.getEnvelope())
+            ASSERT_NEAR(p.outputRight.envelope.load(), right.getEnvelope(), 1.0e-3f * right.getEnvelope())
                 << "block of " << length << " ending at " << position;
         }
     }

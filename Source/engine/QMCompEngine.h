@@ -373,6 +373,12 @@ public:
             companion.follow(l, r, n);
         }
 
+        // Under flush-to-zero a release stops about 1e-36 dB short of zero for good (its last steps flush to
+        // nothing), which would keep quiet chunks from the short path for as long as the plug-in runs once
+        // it has compressed. Below 1e-20 dB the gain is exactly 1 and the saturation blend silent, so that
+        // rest is zero.
+        if (std::abs(envelope) < T(1e-20))
+            envelope = T(0);
         s.envelopeDb = envelope;
         s.gainReductionDb = -envelope;
         if (cameToRest)
