@@ -9,7 +9,6 @@
 #include "widgets/ButtonLookAndFeels.h"
 #include "widgets/CustomLookAndFeelTT.h"
 #include "widgets/DarkAlertLookAndFeel.h"
-#include "widgets/DisplayClock.h"
 #include "widgets/EditorArt.h"
 #include "widgets/FadeValuePopup.h"
 #include "widgets/FilmStripComponent.h"
@@ -32,7 +31,7 @@ class TessaroAudioProcessor;
 // transform. It creates, places and wires its children; the children draw themselves.
 class TessaroAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::Slider::Listener,
-                                    public DisplayClock
+                                    public juce::Timer
 {
 public:
     static constexpr int designWidth = 1100, designHeight = 522, topBarHeight = 78;
