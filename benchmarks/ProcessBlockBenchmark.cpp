@@ -89,8 +89,9 @@ void runProcessBlock(benchmark::State& state, Setting setting, int blockSize)
         benchmark::DoNotOptimize(buffer.getReadPointer(0));
     }
 
-    // The output level of the last 512 samples (or the last block, if longer), checked once the timing is over (and without another processBlock call,
-    // which the instruction counts would include): a regression that skipped part of the chain would
+    // The output level of the last 512 samples (or the last block, if longer), checked once the timing is
+    // over (and without another processBlock call, which the instruction counts would include): a
+    // regression that skipped part of the chain would
     // otherwise read as a speed-up. Default settings end 1 dB below the input (the compressor's input trim).
     // The library's own short probe runs (and a --blocks count too small to settle) are not checked, and
     // then show no output_dB.

@@ -12,7 +12,8 @@ namespace varnock
 // plug-in is bypassed; undelayed audio would arrive early and comb-filter against any parallel path.
 //
 // Every block, processed or bypassed, is recorded while there is latency, so a switch into bypass continues
-// seamlessly from the audio that was playing. Storage is sized in prepare(); recording and delaying never allocate.
+// seamlessly from the audio that was playing. Storage is sized in prepare(); recording and delaying never
+// allocate.
 class BypassDelay
 {
 public:

@@ -74,6 +74,58 @@ public:
         Quarters<2>({&first, &second}, {x, y}, numSamples).finish();
     }
 
+#if defined(__SSE2__)
+    // A stereo pair's state in registers, stepped sample by sample, for loops that run other work beside
+    // the followers' steps. Hand it back with store(); reload() takes it up again after a block elsewhere.
+    class Pair
+    {
+    public:
+        Pair(LevelFollower& firstFollower, LevelFollower& secondFollower) noexcept
+            : first(firstFollower), second(secondFollower),
+              pole(_mm_setr_ps(first.releasePole, second.releasePole, 0.0f, 0.0f)),
+              release(_mm_setr_ps(first.releaseCoeff, second.releaseCoeff, 0.0f, 0.0f)),
+              env(_mm_setr_ps(first.envelope, second.envelope, 0.0f, 0.0f))
+        {
+        }
+
+        // One sample of each channel.
+        void step(float x, float y) noexcept { stepMagnitudes(_mm_and_ps(_mm_setr_ps(x, y, 0.0f, 0.0f), magnitudeBits())); }
+
+        void reload() noexcept { env = _mm_setr_ps(first.envelope, second.envelope, 0.0f, 0.0f); }
+
+        void store() noexcept
+        {
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, env);
+            first.envelope = lanes[0];
+            second.envelope = lanes[1];
+        }
+
+    private:
+        static __m128 magnitudeBits() noexcept { return _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)); }
+
+        // step() on both lanes (_mm_max_ps(a, b) is a > b ? a : b, as there). The lanes above the first
+        // two carry whatever the loads put there and are never read.
+        void stepMagnitudes(__m128 magnitudes) noexcept
+        {
+            const __m128 blend = _mm_add_ps(_mm_mul_ps(env, pole), _mm_mul_ps(magnitudes, release));
+            env = _mm_max_ps(blend, magnitudes);
+        }
+
+        LevelFollower &first, &second;
+        __m128 pole, release, env;
+    };
+#endif
+
+    float getEnvelope() const noexcept { return envelope; }
+
+    void resetIfBroken() noexcept
+    {
+        if (!std::isfinite(envelope))
+            envelope = 0.0f;
+    }
+
+private:
     // Only the envelope at the end of a block is ever read, so the block need not be stepped through in
     // order. A run of steps composes to e -> max(A, P e + B): the blend with a positive pole and the
     // larger-of commute, so A and B follow recurrences of their own from A = B = 0 (A the same step as the
@@ -177,58 +229,6 @@ public:
         size_t length, quarter, next = 0;
     };
 
-#if defined(__SSE2__)
-    // A stereo pair's state in registers, stepped sample by sample, for loops that run other work beside
-    // the followers' steps. Hand it back with store(); reload() takes it up again after a block elsewhere.
-    class Pair
-    {
-    public:
-        Pair(LevelFollower& firstFollower, LevelFollower& secondFollower) noexcept
-            : first(firstFollower), second(secondFollower),
-              pole(_mm_setr_ps(first.releasePole, second.releasePole, 0.0f, 0.0f)),
-              release(_mm_setr_ps(first.releaseCoeff, second.releaseCoeff, 0.0f, 0.0f)),
-              env(_mm_setr_ps(first.envelope, second.envelope, 0.0f, 0.0f))
-        {
-        }
-
-        // One sample of each channel.
-        void step(float x, float y) noexcept { stepMagnitudes(_mm_and_ps(_mm_setr_ps(x, y, 0.0f, 0.0f), magnitudeBits())); }
-
-        void reload() noexcept { env = _mm_setr_ps(first.envelope, second.envelope, 0.0f, 0.0f); }
-
-        void store() noexcept
-        {
-            alignas(16) float lanes[4];
-            _mm_store_ps(lanes, env);
-            first.envelope = lanes[0];
-            second.envelope = lanes[1];
-        }
-
-    private:
-        static __m128 magnitudeBits() noexcept { return _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)); }
-
-        // step() on both lanes (_mm_max_ps(a, b) is a > b ? a : b, as there). The lanes above the first
-        // two carry whatever the loads put there and are never read.
-        void stepMagnitudes(__m128 magnitudes) noexcept
-        {
-            const __m128 blend = _mm_add_ps(_mm_mul_ps(env, pole), _mm_mul_ps(magnitudes, release));
-            env = _mm_max_ps(blend, magnitudes);
-        }
-
-        LevelFollower &first, &second;
-        __m128 pole, release, env;
-    };
-#endif
-
-    float getEnvelope() const noexcept { return envelope; }
-
-    void resetIfBroken() noexcept
-    {
-        if (!std::isfinite(envelope))
-            envelope = 0.0f;
-    }
-
-private:
     float sampleRate = 44100.0f;
     float envelope = 0.0f;
     float releaseCoeff = 0.0f;

@@ -188,7 +188,7 @@ struct StereoSections
 // The same steps with the number of sections known to the compiler: the loop over them unrolls and the
 // states stay in registers from one sample to the next.
 template <size_t sections>
-inline __m128 runFixed(const __m128 (&coefficient)[sections], __m128 (&state)[sections], __m128 x) noexcept
+inline __m128 runFixed(const __m128* coefficient, __m128 (&state)[sections], __m128 x) noexcept
 {
 #pragma GCC unroll 16
     for (size_t k = 0; k < sections; ++k)
@@ -356,13 +356,7 @@ template <size_t sections> struct FixedSections
         for (size_t k = 0; k < sections; ++k)
             chains.state[k] = state[k];
     }
-    __m128 run(__m128 x) noexcept
-    {
-#pragma GCC unroll 16
-        for (size_t k = 0; k < sections; ++k)
-            x = allpassSection(coefficient[k], state[k], x);
-        return x;
-    }
+    __m128 run(__m128 x) noexcept { return runFixed<sections>(coefficient, state, x); }
 };
 
 // Which stages run on a tick: those at positions first to last along the pipeline. A block of n samples

@@ -531,7 +531,6 @@ void TessaroAudioProcessor::processOrBypass(juce::AudioBuffer<float>& buffer, bo
     sanitiseInput(buffer, numChannels, plan.driveFolded ? driveGain.getGainLinear() : 1.0f);
     Block whole(buffer.getArrayOfWritePointers(), (size_t)numChannels, (size_t)numSamples);
 
-    preFiltersRan = postFiltersRan = false;
     // A host may hand over more samples than it announced; work through them in prepared-size pieces
     // rather than let the oversamplers overrun.
     if (numSamples <= preparedBlockSize)
@@ -701,10 +700,11 @@ bool TessaroAudioProcessor::recoverFromNonFiniteState(juce::AudioBuffer<float>& 
 
     // One sum tells whether every state is finite (a sum of finite values that overflows only sends this
     // to the per-state checks, which find nothing to do).
+    // Only the cut filters that ran in this block can have gone bad since the last look.
     float sum = followers[0]->getEnvelope() + followers[1]->getEnvelope();
-    if (preFiltersRan)
+    if (plan.preFilters)
         sum += preLowPass.left.s + preLowPass.right.s + preHighPass.left.s + preHighPass.right.s;
-    if (postFiltersRan)
+    if (plan.postFilters)
         sum += postLowPass.left.s + postLowPass.right.s + postHighPass.left.s + postHighPass.right.s;
     if (std::isfinite(sum))
         return true;
@@ -775,10 +775,7 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
     if (!plan.driveFolded)
         applyGain(driveGain, block, useStraightforwardPath);
     if (plan.preFilters)
-    {
         applyPreFilters(block, s);
-        preFiltersRan = true;
-    }
 
     if (currentOversamplingIndex == 0)
     {
@@ -797,10 +794,7 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
     }
 
     if (plan.postFilters)
-    {
         applyPostFiltersAndPolarity(block, s);
-        postFiltersRan = true;
-    }
 
     if (plan.wetPass)
         applyGain(wetGain, block, useStraightforwardPath);

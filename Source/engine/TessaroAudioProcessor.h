@@ -225,8 +225,6 @@ private:
         bool sideChainNeeded = true, dryNeeded = true, preFilters = true, postFilters = true, wetPass = true;
     } plan;
     void makePlan(const BlockSettings& s, int numChannels) noexcept;
-    // Which cut filters ran in the current block: only their states can have gone bad since the last look.
-    bool preFiltersRan = false, postFiltersRan = false;
     // The needle position last computed, and the gain reduction it was computed for.
     float needleGainReduction = std::numeric_limits<float>::quiet_NaN(), needlePosition = 1.0f;
     juce::CriticalSection stateLock;
