@@ -98,7 +98,9 @@ void ModernPresetSelector::showMenu()
                 safeMenu->grabKeyboardFocus();
         });
 
-    buttonWasDown = true; // the press that opened it is not an outside click
+    // A button held now is the press that opened it, not an outside click. Read rather than assumed: a
+    // busy message thread may run the first poll late, and a press made before then must still count.
+    buttonWasDown = juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown();
     startTimer(50);
 }
 

@@ -663,9 +663,19 @@ TEST_F(PresetBrowser, APressInAnotherProgramsWindowClosesItButTheOpeningPressDoe
     EXPECT_FALSE(nameBox(*editor).isMenuShowing());
     EXPECT_EQ(nameBox(*editor).getOverlay(), nullptr);
 
-    // The button already down when the browser opens is the opening press, not an outside one. The
-    // poll runs here by hand, so what it sees does not depend on when its timer fires.
+    // From here the poll runs by hand, so what it sees does not depend on when its timer fires.
     auto poll = [this] { nameBox(*editor).timerCallback(); };
+
+    // A press that comes before the first poll has run (a busy message thread) still counts.
+    mouse->click(centreOf(*editor, nameBox(*editor)));
+    ASSERT_TRUE(nameBox(*editor).isMenuShowing());
+    pressRealButton(true);
+    poll();
+    pressRealButton(false);
+    EXPECT_FALSE(nameBox(*editor).isMenuShowing());
+    pump(60);
+
+    // The button already down when the browser opens is the opening press, not an outside one.
     pressRealButton(true);
     openBrowser();
     poll();
