@@ -154,7 +154,7 @@ TessaroAudioProcessorEditor::TessaroAudioProcessorEditor(TessaroAudioProcessor& 
 
 TessaroAudioProcessorEditor::~TessaroAudioProcessorEditor()
 {
-    // Timers and callbacks first: the Timer base outlives every member.
+    // Timers and callbacks first: the display clock base outlives every member.
     stopTimer();
     removeMouseListener(&pointerWatch);
     if (tooltipWindow != nullptr)

@@ -9,6 +9,7 @@
 #include "widgets/ButtonLookAndFeels.h"
 #include "widgets/CustomLookAndFeelTT.h"
 #include "widgets/DarkAlertLookAndFeel.h"
+#include "widgets/DisplayClock.h"
 #include "widgets/EditorArt.h"
 #include "widgets/FadeValuePopup.h"
 #include "widgets/FilmStripComponent.h"
@@ -31,7 +32,7 @@ class TessaroAudioProcessor;
 // transform. It creates, places and wires its children; the children draw themselves.
 class TessaroAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::Slider::Listener,
-                                    public juce::Timer
+                                    public DisplayClock
 {
 public:
     static constexpr int designWidth = 1100, designHeight = 522, topBarHeight = 78;

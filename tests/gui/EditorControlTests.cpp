@@ -337,6 +337,9 @@ TEST_F(EditorWindow, StatusLineExplainsTheControlUnderTheMouse)
     auto editor = openOnDesktop();
     SyntheticMouse mouse(*editor);
     auto& line = statusLine(*editor);
+    // The framework's mouse keeps the last test's position, which may lie over a control of this
+    // window; the default shows wherever the pointer is over no control.
+    mouse.moveTo(barePanel);
     EXPECT_EQ(line.getText(), "SR: 96k | Oversampling: 4x") << "opens showing the default";
 
     struct Case

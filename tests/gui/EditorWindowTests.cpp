@@ -337,6 +337,41 @@ TEST_F(EditorWindow, TheDisplayTimerRestsInSilenceAndWakesForAudio)
     EXPECT_GT(activity.ticks, ticksBefore + 30) << "the meter fell without ticks";
 }
 
+TEST_F(EditorWindow, EveryFrameReachesTheScreenWhileTheRefreshTimerRests)
+{
+    // The display tick paints its own frame before it returns; any other repaint (a value text, a
+    // click) waits for the window's refresh timer, which slows down after each of the tick's paints and
+    // must come back for it. A frame left unpainted shows the needle at an old value for seconds.
+    auto editor = openOnDesktop();
+    auto* needle = findChild<FilmStripComponent>(*editor);
+    ASSERT_NE(needle, nullptr);
+    const auto& activity = editor->activity();
+    render(0.0f, 40);
+    pump(300); // the first paint of the whole window goes out and the server takes it
+    // Ticks by hand only: a running display tick would also paint whatever else waits.
+    editor->stopTimer();
+
+    varnock::setPlainValue(*processor->parameters, "knob2", 25.0f);
+    varnock::setPlainValue(*processor->parameters, "knob1", 10.0f);
+    for (const float amplitude : {0.9f, 0.0f, 0.9f})
+    {
+        SCOPED_TRACE(amplitude);
+        const auto framesBefore = activity.framesPainted;
+        const int frameBefore = needle->currentFrame();
+        render(amplitude, 40);
+        ASSERT_NE(needle->currentFrame(), frameBefore) << "the audio did not move the needle";
+        editor->timerCallback();
+        editor->stopTimer(); // the tick sets its own pace
+        EXPECT_GT(activity.framesPainted, framesBefore) << "the tick left its frame for later";
+        EXPECT_FALSE(needle->tick()) << "the needle painted is not the one the audio set";
+
+        const auto framesThen = activity.framesPainted;
+        editor->repaint(editor->getLocalBounds().removeFromBottom(20));
+        EXPECT_TRUE(pumpUntil([&] { return activity.framesPainted > framesThen; }, 1500))
+            << "a repaint from outside the tick waited for the refresh timer's slow look";
+    }
+}
+
 TEST_F(EditorWindow, SmallRepaintsPaintWhatAWholePaintShows)
 {
     // The needle and the meter repaint small areas; the panel under them is drawn only where the paint
