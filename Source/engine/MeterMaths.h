@@ -93,6 +93,9 @@ public:
 
         void reload() noexcept { env = _mm_setr_ps(first.envelope, second.envelope, 0.0f, 0.0f); }
 
+        // Takes up where a copy of this pair, stepped since, has got to.
+        void continueFrom(const Pair& copy) noexcept { env = copy.env; }
+
         void store() noexcept
         {
             alignas(16) float lanes[4];

@@ -251,14 +251,21 @@ public:
     // Something that follows the output as it is made, one chunk behind, and whose steps are recursions
     // too (the processor's level followers). Its steps over the chunk before run in the same loop as the
     // envelope of this one: two chains of dependent steps side by side instead of one after the other.
-    // It is told of each chunk once that chunk's output is final (follow), takes single steps through the
-    // chunk it was told of last (step, remaining) and can finish it at any time (finish; being told of a
-    // new chunk finishes the one before); the caller finishes the last chunk.
+    // It is told of each chunk once that chunk's output is final (follow; being told of a new chunk
+    // finishes the one before) and can finish it at any time (finish); the caller finishes the last chunk.
+    // Single steps through the chunk it was told of last go through a copy of its state (begin, then
+    // Steps::step, then end), which the loop keeps in registers: stepping the companion itself would put
+    // a store and a load into each step, as the compiler cannot tell its state from the samples.
     struct NoCompanion
     {
+        struct Steps
+        {
+            size_t remaining() const noexcept { return 0; }
+            void step() noexcept {}
+        };
         void follow(const T*, const T*, size_t) noexcept {}
-        size_t remaining() const noexcept { return 0; }
-        void step() noexcept {}
+        Steps begin() const noexcept { return {}; }
+        void end(const Steps&) noexcept {}
         void finish() noexcept {}
     };
 
@@ -283,7 +290,6 @@ public:
             return;
         }
 
-        const bool useSideChain = s.sideChainEnabled && sideChain != nullptr;
         // The constants of the last block are still good unless a setting or a per-sample step came since.
         const bool cameToRest = !restingConstants.valid;
         if (cameToRest)
@@ -302,76 +308,16 @@ public:
                                          gainComputer.slope,             gainComputer.quietBelow};
         }
         const Settled k = restingConstants.k;
+        const bool saturating = s.saturation > T(0);
         T envelope = s.envelopeDb;
-
-        // In chunks, each in three passes: the gain computer for every sample (independent samples, so the
-        // compiler runs four at a time), the envelope (the only recursion), then the gain stage (again
-        // sample by sample independent). Each sample sees the same arithmetic as in processStereo.
-        for (size_t start = 0; start < numSamples; start += chunk)
-        {
-            const size_t n = std::min(chunk, numSamples - start);
-            T* l = left + start;
-            T* r = right != nullptr ? right + start : nullptr;
-
-            T detector[chunk];
-            if (useSideChain)
-                for (size_t i = 0; i < n; ++i)
-                    detector[i] = std::abs(sideChain[start + i] * k.sideChainGain);
-            else if (s.sideChainEnabled)
-                std::fill(detector, detector + n, T(0));
-            else if (r != nullptr)
-                for (size_t i = 0; i < n; ++i)
-                    detector[i] = (std::abs(l[i] * k.inputGain) + std::abs(r[i] * k.inputGain)) * T(0.5);
-            else
-                for (size_t i = 0; i < n; ++i)
-                    detector[i] = (std::abs(l[i] * k.inputGain) + std::abs(l[i] * k.inputGain)) * T(0.5);
-
-            T target[chunk];
-            if (!computeTargets(s, k, detector, target, n) && envelope == T(0))
-            {
-                // Quiet, with the envelope at rest: it stays at zero through the chunk, so only the gains act.
-                applyGains(l, k, n);
-                if (r != nullptr)
-                    applyGains(r, k, n);
-                companion.follow(l, r, n);
-                continue;
-            }
-
-            T envelopes[chunk];
-            bool anyReduction = false;
-            const auto envelopeStep = [&](size_t i)
-            {
-                const T t = target[i];
-                if (t != envelope)
-                    envelope += (t - envelope) * (t > envelope ? s.attackCoeff : s.releaseCoeff);
-                envelopes[i] = envelope;
-                anyReduction |= envelope != T(0);
-            };
-            const size_t together = std::min(n, companion.remaining());
-            size_t i = 0;
-            for (; i < together; ++i)
-            {
-                envelopeStep(i);
-                companion.step();
-            }
-            for (; i < n; ++i)
-                envelopeStep(i);
-
-            if (!anyReduction)
-            {
-                applyGains(l, k, n);
-                if (r != nullptr)
-                    applyGains(r, k, n);
-            }
-            else if (!reduceChunk(s, k, envelopes, l, r, n))
-            {
-                // A sample beyond the saturation polynomial's range (never met with the settings the
-                // processor uses): the chunk again, one sample at a time on the general form.
-                for (size_t j = 0; j < n; ++j)
-                    reduceSample(s, k, envelopes[j], l[j], r != nullptr ? r[j] : l[j], r != nullptr);
-            }
-            companion.follow(l, r, n);
-        }
+#if QMCOMP_WIDE_VECTORS
+        if (useWideVectors)
+            envelope = saturating ? runChunksWide<true>(s, k, left, right, sideChain, numSamples, envelope, companion)
+                                  : runChunksWide<false>(s, k, left, right, sideChain, numSamples, envelope, companion);
+        else
+#endif
+            envelope = saturating ? runChunks<true>(s, k, left, right, sideChain, numSamples, envelope, companion)
+                                  : runChunks<false>(s, k, left, right, sideChain, numSamples, envelope, companion);
 
         // Under flush-to-zero a release stops about 1e-36 dB short of zero for good (its last steps flush to
         // nothing), which would keep quiet chunks from the short path for as long as the plug-in runs once
@@ -413,15 +359,6 @@ private:
     // The gain computer: the reduction each detector level asks for, in dB. Branch-free, so it vectorises;
     // a chunk that stays clearly under the threshold skips the logarithm. Returns false for such a chunk,
     // whose targets are all zero.
-    static bool computeTargets(const State& s, const Settled& k, const T* detector, T* target, size_t n) noexcept
-    {
-#if QMCOMP_WIDE_VECTORS
-        if (useWideVectors)
-            return computeTargetsWide(s, k, detector, target, n);
-#endif
-        return computeTargetsBody(s, k, detector, target, n);
-    }
-
     [[gnu::always_inline]] static bool computeTargetsBody(const State& s, const Settled& k, const T* detector,
                                                           T* target, size_t n) noexcept
     {
@@ -456,48 +393,179 @@ private:
             samples[i] = samples[i] * inputGain * makeUp;
     }
 
-    // The gain stage of a chunk with some reduction, branch-free so it vectorises. Returns false, having
-    // written nothing, when a sample falls outside the saturation polynomial's range.
-    static bool reduceChunk(const State& s, const Settled& k, const T* envelopes, T* left, T* right,
-                            size_t n) noexcept
+    // A chunk whose gain stage is still to run: its envelopes, and its output as far as worked out.
+    struct PendingChunk
     {
-        const bool saturating = s.saturation > T(0);
-#if QMCOMP_WIDE_VECTORS
-        if (useWideVectors)
-            return saturating ? reduceChunkWide<true>(s, k, envelopes, left, right, n)
-                              : reduceChunkWide<false>(s, k, envelopes, left, right, n);
-#endif
-        return saturating ? reduceChunkBody<true>(s, k, envelopes, left, right, n)
-                          : reduceChunkBody<false>(s, k, envelopes, left, right, n);
-    }
+        T* left = nullptr;
+        T* right = nullptr;
+        const T* envelopes = nullptr;
+        size_t length = 0, done = 0;
+        int outOfRange = 0;
+        T outLeft[chunk], outRight[chunk];
+    };
+
+    // How many samples of the pending chunk's gain stage run between two runs of envelope steps.
+    static constexpr size_t group = 16;
 
 #if QMCOMP_WIDE_VECTORS
     // The same loops compiled for 256-bit registers. No fused multiply-add: lane by lane these are the
     // same operations, so the results are the same to the bit.
-    __attribute__((target("avx2"))) static bool computeTargetsWide(const State& s, const Settled& k,
-                                                                   const T* detector, T* target, size_t n) noexcept
+    template <bool saturating, typename Companion>
+    __attribute__((target("avx2"))) static T runChunksWide(State& s, const Settled& k, T* left, T* right,
+                                                           const T* sideChain, size_t numSamples, T envelope,
+                                                           Companion& companion) noexcept
     {
-        return computeTargetsBody(s, k, detector, target, n);
-    }
-
-    template <bool saturating>
-    __attribute__((target("avx2"))) static bool reduceChunkWide(const State& s, const Settled& k,
-                                                                const T* envelopes, T* left, T* right,
-                                                                size_t n) noexcept
-    {
-        return reduceChunkBody<saturating>(s, k, envelopes, left, right, n);
+        return runChunks<saturating>(s, k, left, right, sideChain, numSamples, envelope, companion);
     }
 #endif
 
-    template <bool saturating>
-    [[gnu::always_inline]] static bool reduceChunkBody(const State& s, const Settled& k, const T* envelopes,
-                                                       T* left, T* right, size_t n) noexcept
+    // The block at rest, in chunks: the gain computer for every sample of a chunk (independent samples, so
+    // the compiler runs several at a time), the envelope (the only recursion), then the gain stage (again
+    // sample by sample independent). Each sample sees the same arithmetic as in processStereo. The gain
+    // stage of a chunk with reduction runs one chunk late, in groups between the envelope steps of the next
+    // chunk: its independent arithmetic fills the time that the envelope's dependent steps leave idle.
+    // Returns the envelope at the end of the block.
+    template <bool saturating, typename Companion>
+    [[gnu::always_inline]] static T runChunks(State& s, const Settled& k, T* left, T* right, const T* sideChain,
+                                              size_t numSamples, T envelope, Companion& companion) noexcept
     {
-        T outLeft[chunk], outRight[chunk];
+        const bool useSideChain = s.sideChainEnabled && sideChain != nullptr;
+        PendingChunk pending;
+        T envelopes[2][chunk];
+        size_t current = 0;
+        for (size_t start = 0; start < numSamples; start += chunk)
+        {
+            const size_t n = std::min(chunk, numSamples - start);
+            T* l = left + start;
+            T* r = right != nullptr ? right + start : nullptr;
+
+            T detector[chunk];
+            if (useSideChain)
+                for (size_t i = 0; i < n; ++i)
+                    detector[i] = std::abs(sideChain[start + i] * k.sideChainGain);
+            else if (s.sideChainEnabled)
+                std::fill(detector, detector + n, T(0));
+            else if (r != nullptr)
+                for (size_t i = 0; i < n; ++i)
+                    detector[i] = (std::abs(l[i] * k.inputGain) + std::abs(r[i] * k.inputGain)) * T(0.5);
+            else
+                for (size_t i = 0; i < n; ++i)
+                    detector[i] = (std::abs(l[i] * k.inputGain) + std::abs(l[i] * k.inputGain)) * T(0.5);
+
+            T target[chunk];
+            if (!computeTargetsBody(s, k, detector, target, n) && envelope == T(0))
+            {
+                // Quiet, with the envelope at rest: it stays at zero through the chunk, so only the gains act.
+                applyGains(l, k, n);
+                if (r != nullptr)
+                    applyGains(r, k, n);
+                finishPending<saturating>(s, k, pending, companion);
+                companion.follow(l, r, n);
+                continue;
+            }
+
+            T* const envs = envelopes[current];
+            bool anyReduction = false;
+            auto steps = companion.begin();
+            const size_t together = std::min(n, steps.remaining());
+            // processStereo's step without its test for t == envelope: there (t - envelope) is exactly 0 and
+            // the envelope stays as it is all the same. Selects instead of branches, which a programme that
+            // crosses its envelope often would mispredict.
+            const T attack = s.attackCoeff, release = s.releaseCoeff;
+            size_t i = 0;
+            while (i < n)
+            {
+                const size_t end = std::min(n, i + group);
+                for (; i < end; ++i)
+                {
+                    const T t = target[i];
+                    const T coefficient = t > envelope ? attack : release;
+                    envelope += (t - envelope) * coefficient;
+                    envs[i] = envelope;
+                    anyReduction |= envelope != T(0);
+                    if (i < together)
+                        steps.step();
+                }
+                if (pending.done < pending.length)
+                    reduceGroup<saturating>(s, k, pending);
+            }
+            companion.end(steps);
+            finishPending<saturating>(s, k, pending, companion);
+
+            if (anyReduction)
+            {
+                pending.left = l;
+                pending.right = r;
+                pending.envelopes = envs;
+                pending.length = n;
+                pending.done = 0;
+                pending.outOfRange = 0;
+                current ^= 1;
+            }
+            else
+            {
+                applyGains(l, k, n);
+                if (r != nullptr)
+                    applyGains(r, k, n);
+                companion.follow(l, r, n);
+            }
+        }
+        finishPending<saturating>(s, k, pending, companion);
+        return envelope;
+    }
+
+    // The next group of the pending chunk's gain stage.
+    template <bool saturating>
+    [[gnu::always_inline]] static void reduceGroup(const State& s, const Settled& k, PendingChunk& p) noexcept
+    {
+        const size_t at = p.done, m = std::min(group, p.length - at);
+        const T* rightIn = p.right != nullptr ? p.right + at : p.left + at; // mono reads its channel twice
+        if (m == group)
+            p.outOfRange += reduceRange<saturating>(s, k, p.envelopes + at, p.left + at, rightIn, p.outLeft + at,
+                                                    p.outRight + at, group);
+        else
+            p.outOfRange += reduceRange<saturating>(s, k, p.envelopes + at, p.left + at, rightIn, p.outLeft + at,
+                                                    p.outRight + at, m);
+        p.done = at + m;
+    }
+
+    // The rest of the pending chunk's gain stage, its output written back, and the companion told.
+    template <bool saturating, typename Companion>
+    [[gnu::always_inline]] static void finishPending(State& s, const Settled& k, PendingChunk& p,
+                                                     Companion& companion) noexcept
+    {
+        if (p.length == 0)
+            return;
+        while (p.done < p.length)
+            reduceGroup<saturating>(s, k, p);
+        if (p.outOfRange != 0)
+        {
+            // A sample beyond the saturation polynomial's range (never met with the settings the processor
+            // uses): the chunk again, one sample at a time on the general form.
+            for (size_t j = 0; j < p.length; ++j)
+                reduceSample(s, k, p.envelopes[j], p.left[j], p.right != nullptr ? p.right[j] : p.left[j],
+                             p.right != nullptr);
+        }
+        else
+        {
+            std::copy(p.outLeft, p.outLeft + p.length, p.left);
+            if (p.right != nullptr)
+                std::copy(p.outRight, p.outRight + p.length, p.right);
+        }
+        companion.follow(p.left, p.right, p.length);
+        p.length = 0;
+    }
+
+    // The gain stage of samples with some reduction, branch-free so it vectorises, into the out arrays.
+    // Returns how many samples fell outside the saturation polynomial's range.
+    template <bool saturating>
+    [[gnu::always_inline]] static int reduceRange(const State& s, const Settled& k, const T* envelopes,
+                                                  const T* left, const T* rightIn, T* outLeft, T* outRight,
+                                                  size_t n) noexcept
+    {
         int outOfRange = 0;
-        // Locals, so that no load in the loop depends on a condition; mono reads its one channel twice.
+        // Locals, so that no load in the loop depends on a condition.
         const T saturation = s.saturation, inputGain = k.inputGain, makeUp = k.makeUp;
-        const T* rightIn = right != nullptr ? right : left;
         for (size_t i = 0; i < n; ++i)
         {
             const T e = envelopes[i];
@@ -525,12 +593,7 @@ private:
             outLeft[i] = l * reduction * makeUp;
             outRight[i] = r * reduction * makeUp;
         }
-        if (outOfRange != 0)
-            return false;
-        std::copy(outLeft, outLeft + n, left);
-        if (right != nullptr)
-            std::copy(outRight, outRight + n, right);
-        return true;
+        return outOfRange;
     }
 
     // One sample of the gain stage on the general form (any saturation argument).

@@ -139,11 +139,25 @@ struct FollowerCompanion
         length = n;
         next = 0;
     }
-    size_t remaining() const noexcept { return length - next; }
-    void step() noexcept
+    struct Steps
     {
-        pair.step(l[next], r[next]);
-        ++next;
+        LevelFollower::Pair pair;
+        const float* l;
+        const float* r;
+        size_t next, length;
+
+        size_t remaining() const noexcept { return length - next; }
+        void step() noexcept
+        {
+            pair.step(l[next], r[next]);
+            ++next;
+        }
+    };
+    Steps begin() const noexcept { return {pair, l, r, next, length}; }
+    void end(const Steps& steps) noexcept
+    {
+        pair.continueFrom(steps.pair);
+        next = steps.next;
     }
     // After the compressor's block: the followers end where the block does.
     void finish() noexcept
