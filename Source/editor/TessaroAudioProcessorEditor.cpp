@@ -126,9 +126,11 @@ TessaroAudioProcessorEditor::TessaroAudioProcessorEditor(TessaroAudioProcessor& 
 
     valuePopup.setVisible(false);
 
-    // The tooltip window polls the pointer eight times a second: it exists only while the pointer is
-    // over the window, made when it enters and let go on the first tick after it has left.
-    pointerWatch.onEnter = [this] { showTooltipWindow(); };
+    // The tooltip window polls the pointer eight times a second and keeps a global mouse listener, for
+    // which the framework looks at the pointer ten times a second more: each look wakes the timer
+    // thread and the message thread. It exists only once the pointer has entered something with a tip
+    // and goes on the first tick after the pointer has left the window.
+    pointerWatch.onEnter = [this](juce::Component& entered) { showTooltipWindowFor(entered); };
     addMouseListener(&pointerWatch, true);
 
     createKnobs();
@@ -889,9 +891,12 @@ void TessaroAudioProcessorEditor::showPowerState(bool nowBypassed)
     repaint();
 }
 
-void TessaroAudioProcessorEditor::showTooltipWindow()
+void TessaroAudioProcessorEditor::showTooltipWindowFor(juce::Component& entered)
 {
     if (tooltipWindow != nullptr)
+        return;
+    auto* client = dynamic_cast<juce::TooltipClient*>(&entered);
+    if (client == nullptr || client->getTooltip().isEmpty())
         return;
     tooltipWindow = std::make_unique<juce::TooltipWindow>(nullptr, 100);
     tooltipWindow->setLookAndFeel(&tooltipLookAndFeel);

@@ -63,6 +63,9 @@ public:
     const juce::Image& preparedPanel() const noexcept { return scaledPanel; }
 
     bool isShowingBypassOverlay() const noexcept { return bypassed; }
+    // The framework's tip window: made once the pointer enters something that has a tip, let go on the
+    // first tick after the pointer has left the window.
+    const juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
     // What the window has done since it opened (ticks, repaints asked, frames painted).
     const varnock::WindowActivity& activity() const noexcept { return windowActivity; }
     // The texts under PRE HP, PRE LP, POST HP, POST LP, MIX and OUTPUT, as painted.
@@ -212,10 +215,10 @@ private:
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     struct PointerWatch : juce::MouseListener
     {
-        std::function<void()> onEnter;
-        void mouseEnter(const juce::MouseEvent&) override { onEnter(); }
+        std::function<void(juce::Component&)> onEnter;
+        void mouseEnter(const juce::MouseEvent& e) override { onEnter(*e.eventComponent); }
     } pointerWatch;
-    void showTooltipWindow();
+    void showTooltipWindowFor(juce::Component& entered);
 
     bool bypassed = false;
 

@@ -376,6 +376,35 @@ TEST_F(EditorWindow, StatusLineExplainsTheControlUnderTheMouse)
     EXPECT_EQ(line.getText(), "SR: 96k | Oversampling: OFF");
 }
 
+TEST_F(EditorWindow, TheTipWindowIsMadeOnlyOverSomethingWithATip)
+{
+    // The framework's tip window polls the pointer and has the framework look at it ten times a second
+    // more for its global mouse listener, each look a wake-up of two threads: over a window where
+    // nothing under the pointer has a tip, that is work for nothing.
+    auto editor = openOnDesktop();
+    SyntheticMouse mouse(*editor);
+    auto* undo = findChild<UndoIconButton>(*editor);
+    ASSERT_NE(undo, nullptr);
+    mouse.moveTo(barePanel);
+    mouse.moveTo(centreOf(*editor, *undo));
+    pump(50);
+    EXPECT_EQ(editor->getTooltipWindow(), nullptr) << "made over a control without a tip";
+
+    undo->setTooltip("Undo");
+    // Tips show only while the process is in front.
+    editor->toFront(true);
+    ASSERT_TRUE(pumpUntil([] { return juce::Process::isForegroundProcess(); }));
+    mouse.moveTo(barePanel);
+    mouse.moveTo(centreOf(*editor, *undo));
+    ASSERT_NE(editor->getTooltipWindow(), nullptr) << "none over a control with a tip";
+    EXPECT_TRUE(pumpUntil([&] { return editor->getTooltipWindow()->isOnDesktop(); }))
+        << "the tip never showed";
+
+    mouse.moveTo({-20.0f, -20.0f}); // off the window
+    EXPECT_TRUE(pumpUntil([&] { return editor->getTooltipWindow() == nullptr; }))
+        << "the tip window stayed after the pointer left";
+}
+
 TEST_F(EditorWindow, HintSwitchClearsTheLineAndSurvivesReopening)
 {
     {

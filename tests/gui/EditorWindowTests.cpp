@@ -365,8 +365,11 @@ TEST_F(EditorWindow, EveryFrameReachesTheScreenWhileTheRefreshTimerRests)
         EXPECT_GT(activity.framesPainted, framesBefore) << "the tick left its frame for later";
         EXPECT_FALSE(needle->tick()) << "the needle painted is not the one the audio set";
 
+        // As small as a value text: it goes through the connection, so the server owes no note of a
+        // shared-memory frame when the next tick paints (with one owed, that tick's frame waits for
+        // the refresh timer, which is right, but not what this checks).
         const auto framesThen = activity.framesPainted;
-        editor->repaint(editor->getLocalBounds().removeFromBottom(20));
+        editor->repaint(editor->getLocalBounds().removeFromBottom(20).withWidth(100));
         EXPECT_TRUE(pumpUntil([&] { return activity.framesPainted > framesThen; }, 1500))
             << "a repaint from outside the tick waited for the refresh timer's slow look";
     }
