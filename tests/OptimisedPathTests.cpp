@@ -85,8 +85,10 @@ TEST(OptimisedPath, NullsAgainstThePlainChain)
                     const auto a = pair.optimised.render(input);
                     const auto b = pair.reference.render(input);
                     EXPECT_LT(peakDifferenceDb(a, b), -100.0);
-                    EXPECT_FLOAT_EQ(pair.optimised.processor().gainReductionNeedle.load(),
-                                    pair.reference.processor().gainReductionNeedle.load());
+                    // The side chain's ladder rounds differently from the framework's (its own test holds
+                    // it to 1e-5), which moves the needle in the sixth decimal at most.
+                    EXPECT_NEAR(pair.optimised.processor().gainReductionNeedle.load(),
+                                pair.reference.processor().gainReductionNeedle.load(), 1e-5);
                 }
 }
 

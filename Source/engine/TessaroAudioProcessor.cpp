@@ -334,6 +334,7 @@ void TessaroAudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
     // The detector only reads the left side-chain channel; one filter channel is enough.
     sideChainFilter.prepare({sampleRate, (juce::uint32)preparedBlockSize, 1});
     sideChainFilter.setMode(juce::dsp::LadderFilterMode::HPF24);
+    sideChainLadder.prepare(sampleRate);
 
     const juce::dsp::ProcessSpec processSpec{sampleRate, (juce::uint32)preparedBlockSize,
                                              (juce::uint32)numChannels};
@@ -360,6 +361,7 @@ void TessaroAudioProcessor::releaseResources()
     for (auto* f : {&preLowPass, &preHighPass, &postLowPass, &postHighPass})
         f->reset();
     sideChainFilter.reset();
+    sideChainLadder.reset();
     compressor.reset();
 }
 
@@ -368,6 +370,7 @@ void TessaroAudioProcessor::resetDspState() noexcept
     for (auto* f : {&preLowPass, &preHighPass, &postLowPass, &postHighPass})
         f->reset();
     sideChainFilter.reset();
+    sideChainLadder.reset();
     compressor.reset();
     for (auto* set : {&mainOversamplers, &sideChainOversamplers, &dryOversamplers})
         for (auto& os : *set)
@@ -458,6 +461,8 @@ void TessaroAudioProcessor::configureBlock(const BlockSettings& s)
     sideChainFilter.setMode(juce::dsp::LadderFilterMode::HPF24);
     sideChainFilter.setCutoffFrequencyHz(250.0f);
     sideChainFilter.setResonance(0.1f);
+    sideChainLadder.setCutoffFrequencyHz(250.0f);
+    sideChainLadder.setResonance(0.1f);
 
     // ATK: FAST drives the detector from the programme, SLOW from the high-passed side chain.
     const float smash = s.smash;
@@ -776,12 +781,16 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
     if (sideChainNeeded)
     {
         sideChain.copyFrom(block.getSingleChannelBlock(0));
-        sideChainFilter.process(Replacing(sideChain));
+        if (useStraightforwardPath)
+            sideChainFilter.process(Replacing(sideChain));
+        else
+            sideChainLadder.process(sideChain.getChannelPointer(0), (int)n);
         // The ladder never leaves a non-finite state by itself, and in SLOW mode it would silently stop the
         // compression; its last output tells whether it went bad.
         if (n > 0 && !std::isfinite(sideChain.getSample(0, (int)n - 1)))
         {
             sideChainFilter.reset();
+            sideChainLadder.reset();
             sideChain.clear();
         }
     }
@@ -843,6 +852,7 @@ void TessaroAudioProcessor::runOversampled(Oversampler& mainOs, Oversampler& dry
 void TessaroAudioProcessor::restartSideChain() noexcept
 {
     sideChainFilter.reset();
+    sideChainLadder.reset();
     for (auto& os : sideChainOversamplers)
         if (os != nullptr)
             os->reset();

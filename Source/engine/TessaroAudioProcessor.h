@@ -6,6 +6,7 @@
 #include "engine/ParameterTable.h"
 #include "engine/PolyphaseOversampler.h"
 #include "engine/QMCompEngine.h"
+#include "engine/SideChainLadder.h"
 #include "presets/ProcessorPresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -108,6 +109,8 @@ public:
 
     varnock::StereoFirstOrderFilter preLowPass, preHighPass, postLowPass, postHighPass;
     juce::dsp::LadderFilter<float> sideChainFilter;
+    // The same filter on a shorter schedule; the framework's object above serves the plain chain.
+    varnock::SideChainLadder sideChainLadder;
 
     juce::dsp::Gain<float> driveGain, outputGain, dryGain, wetGain;
 
