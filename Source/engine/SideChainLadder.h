@@ -70,7 +70,7 @@ public:
         for (; i < n && (cutoffTransform.isSmoothing() || scaledResonance.isSmoothing()); ++i)
         {
             const Coefficients c = design(cutoffTransform.getNextValue(), scaledResonance.getNextValue());
-            samples[i] = step<false>(c, samples[i]);
+            samples[i] = step<false>(c, samples[i], state);
         }
         if (i == n)
             return;
@@ -85,9 +85,13 @@ public:
                 lastStageSlope[j] = steady.lastStageFeedback * slope[j];
             }
         }
+        // The states are stepped in a local copy the loop keeps in registers: stepped in place they would
+        // be stored and loaded again on every sample's chain.
         const Coefficients c = steady;
+        auto s = state;
         for (; i < n; ++i)
-            samples[i] = step<true>(c, samples[i]);
+            samples[i] = step<true>(c, samples[i], s);
+        state = s;
     }
 
 private:
@@ -170,9 +174,8 @@ private:
     // One sample. With scaled tables (steady coefficients) the last stage takes the feedback's share
     // straight from them, a few cycles sooner than through the lookup's result.
     template <bool scaledTables>
-    float step(const Coefficients& c, float x) noexcept
+    float step(const Coefficients& c, float x, std::array<float, 5>& s) const noexcept
     {
-        auto& s = state;
         int ix;
         float fx;
         const float dx = gainValue * lookup(tablePosition(x, drive), ix, fx);
