@@ -16,7 +16,7 @@ namespace varnock
 // previous states' weighted sum plus a power of its gain times the new input stage, so all four follow
 // from the feedback at once, and the last stage's share of the lookup comes from tables scaled in
 // advance. The arithmetic is reordered, so the output differs from the framework's in rounding only
-// (about 1e-6 of full scale; a test holds it against the framework's filter).
+// (a few 1e-6 of full scale; a test holds it to 1e-5 of the framework's filter).
 class SideChainLadder
 {
 public:

@@ -38,11 +38,11 @@ public:
 #if JUCE_LINUX || JUCE_BSD
         if (openDescriptor())
         {
-            itimerspec spec{};
-            spec.it_interval.tv_sec = periodMs / 1000;
-            spec.it_interval.tv_nsec = (long)(periodMs % 1000) * 1000000L;
-            spec.it_value = spec.it_interval;
-            if (timerfd_settime(descriptor, 0, &spec, nullptr) == 0)
+            itimerspec timing{};
+            timing.it_interval.tv_sec = periodMs / 1000;
+            timing.it_interval.tv_nsec = (long)(periodMs % 1000) * 1000000L;
+            timing.it_value = timing.it_interval;
+            if (timerfd_settime(descriptor, 0, &timing, nullptr) == 0)
                 return;
         }
 #endif
