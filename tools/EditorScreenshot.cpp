@@ -1,13 +1,20 @@
-// Writes the editor to PNG files at window scales 0.5, 0.75, 1.0 and 1.5, after running loud audio
-// through the processor so the needle and the meter show something; then with CRUST's value popup,
-// with the About dialog open (at the design size and the smallest), with a question asked over it, at
-// twice the display density, with two TYPEs on, with the preset browser open (a small catalogue and a
-// long one), with the OVX list open, switched off, and reopened at an odd width.
+// Writes the editor to PNG files at window scales 0.5, 0.75, 1.0 and 1.5 with the factory preset
+// "Crunch Rhythm" loaded, after running loud audio through the processor so the needle and the
+// meter show something; then with CRUST's value popup, with the About dialog open (at the design size
+// and the smallest), with a question asked over it, at twice the display density, with two TYPEs on,
+// with the preset browser open over the factory library (cropped to the browser, so its text stays
+// readable where a page shows the picture small; and with a long User folder at the smallest size),
+// with the OVX list open, switched off, and reopened at an odd width.
 //
-//   varnock-screenshot <output folder>
+//   varnock-screenshot <output folder> [<factory preset folder>]
 //
-// Settings and presets go to a temporary folder, so the user's own are never touched. It needs an X
-// display; without one it stops at once and says how to get a virtual one.
+// The factory preset folder defaults to presets/ of the checkout the tool was built in (the folder
+// above the build folder). Settings and presets go to a temporary folder, so the user's own are never
+// touched. It needs an X display; without one it stops at once and says how to get a virtual one. The
+// OVX list is a window of its own that the window manager keeps on the screen, so give the virtual
+// display room for it to open where it does on a wide screen:
+//
+//   xvfb-run -a -s "-screen 0 2560x1440x24" build/varnock-screenshot shots
 
 #include "BareDisplay.h"
 #include "MessagePump.h"
@@ -54,9 +61,9 @@ bool writePng(const juce::Image& image, const juce::File& file)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
     {
-        std::cerr << "usage: varnock-screenshot <output folder>\n";
+        std::cerr << "usage: varnock-screenshot <output folder> [<factory preset folder>]\n";
         return 2;
     }
 
@@ -80,6 +87,19 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    const auto factory =
+        argc == 3 ? juce::File::getCurrentWorkingDirectory().getChildFile(argv[2])
+                  : juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+                        .getParentDirectory()
+                        .getSiblingFile("presets");
+    const auto shownPreset = factory.getChildFile("Guitars/Crunch Rhythm.rcp");
+    if (!shownPreset.existsAsFile())
+    {
+        std::cerr << "varnock-screenshot: no factory preset " << shownPreset.getFullPathName()
+                  << " (pass the factory preset folder as the second argument)\n";
+        return 1;
+    }
+
     const auto scratch = juce::File::getSpecialLocation(juce::File::tempDirectory)
                              .getChildFile("varnock-screenshot-" + juce::Uuid().toString());
     EditorPreferences::useFiles(scratch.getChildFile("common.settings"),
@@ -90,14 +110,13 @@ int main(int argc, char** argv)
         TessaroAudioProcessor processor(scratch.getChildFile("presets"));
         processor.setRateAndBufferSizeDetails(48000.0, 512);
         processor.prepareToPlay(48000.0, 512);
-        varnock::setPlainValue(*processor.parameters, "knob1", 2.0f);
-        varnock::setPlainValue(*processor.parameters, "knob2", 17.0f);
-        varnock::setPlainValue(*processor.parameters, "knob3", 80.0f);
-        varnock::setPlainValue(*processor.parameters, "knob6", 12000.0f);
-        varnock::setPlainValue(*processor.parameters, "knob7", 85.0f);
-        varnock::setPlainValue(*processor.parameters, "knob8", 6.0f);
-        varnock::setPlainValue(*processor.parameters, "TypeC power", 1.0f);
-        varnock::setPlainValue(*processor.parameters, "TypeA power", 0.0f);
+        // The factory library as the install leaves it, and one of its presets loaded: the name box
+        // then names what the panel shows.
+        auto& manager = *processor.presetManager;
+        for (const auto& category : factory.findChildFiles(juce::File::findDirectories, false))
+            category.copyDirectoryTo(manager.presetRoot.getChildFile(category.getFileName()));
+        const auto shown = manager.presetRoot.getChildFile("Guitars/Crunch Rhythm.rcp");
+        manager.loadPreset(shown);
         renderLoudAudio(processor, 200);
 
         std::unique_ptr<juce::AudioProcessorEditor> base(processor.createEditor());
@@ -112,16 +131,32 @@ int main(int argc, char** argv)
                 varnock::runMessageLoopFor(35);
             }
         };
-        auto shoot = [&](const juce::String& name)
+        auto shootArea = [&](const juce::String& name, juce::Rectangle<int> area)
         {
             const auto file = outputFolder.getChildFile(name + ".png");
-            if (!writePng(editor->createComponentSnapshot(editor->getLocalBounds()), file))
+            if (!writePng(editor->createComponentSnapshot(area), file))
             {
                 std::cerr << "varnock-screenshot: cannot write " << file.getFullPathName() << "\n";
                 return false;
             }
             std::cout << file.getFullPathName() << "\n";
             return true;
+        };
+        auto shoot = [&](const juce::String& name) { return shootArea(name, editor->getLocalBounds()); };
+        // The open browser and the name box above it, with a margin of the window around them.
+        auto shootBrowser = [&](const juce::String& name)
+        {
+            auto& nameBox = editor->getPresetSelector().getNameBox();
+            auto area = editor->getLocalArea(&nameBox, nameBox.getLocalBounds());
+            if (auto* menu = nameBox.getMenu())
+            {
+                area = area.getUnion(editor->getLocalArea(menu, menu->getLocalBounds()));
+                auto& list = menu->getSubMenu();
+                if (list.isVisible())
+                    area = area.getUnion(editor->getLocalArea(&list, list.getLocalBounds()));
+            }
+            const int margin = editor->getWidth() / 50;
+            return shootArea(name, area.expanded(margin).getIntersection(editor->getLocalBounds()));
         };
 
         bool ok = editor != nullptr;
@@ -196,64 +231,44 @@ int main(int argc, char** argv)
             varnock::setPlainValue(*processor.parameters, "TypeA power", 1.0f);
             varnock::setPlainValue(*processor.parameters, "TypeB power", 1.0f);
             varnock::setPlainValue(*processor.parameters, "TypeC power", 0.0f);
+            varnock::setPlainValue(*processor.parameters, "TypeD power", 0.0f);
             settle(70);
             ok = shoot("editor-two-types-on");
-            varnock::setPlainValue(*processor.parameters, "TypeA power", 0.0f);
-            varnock::setPlainValue(*processor.parameters, "TypeB power", 0.0f);
-            varnock::setPlainValue(*processor.parameters, "TypeC power", 1.0f);
+            manager.loadPreset(shown);
         }
 
-        // The preset browser on a small preset tree, the current preset's category open.
+        // The preset browser over the factory library, the current preset's category open and two
+        // favourites hearted.
         if (ok)
         {
             editor->setSize(1100, 522);
-            auto& manager = *processor.presetManager;
-            for (const auto* path :
-                 {"Bass/Deep Sub.rcp", "Bass/Round Low End.rcp", "Bass/Growl.rcp", "Drums/Room Smash.rcp",
-                  "Drums/Snare Crack.rcp", "Vocals/Warm Lead.rcp", "User/My Mix Bus.rcp"})
-            {
-                const auto file = manager.presetRoot.getChildFile(path);
-                file.getParentDirectory().createDirectory();
-                manager.savePresetInternal(file);
-            }
-            manager.favorites->toggleFavorite(manager.presetRoot.getChildFile("Drums/Room Smash.rcp"));
-            manager.loadPreset(manager.presetRoot.getChildFile("Bass/Round Low End.rcp"));
-            manager.favorites->toggleFavorite(manager.presetRoot.getChildFile("Bass/Growl.rcp"));
+            manager.favorites->toggleFavorite(manager.presetRoot.getChildFile("Drums/Drum Bus Glue.rcp"));
+            manager.favorites->toggleFavorite(manager.presetRoot.getChildFile("Guitars/Fuzz Box.rcp"));
+            manager.loadPreset(shown);
             settle(600);
             editor->getPresetSelector().getNameBox().showMenu();
             settle(140);
-            ok = shoot("editor-browser");
+            ok = shootBrowser("editor-browser");
             editor->getPresetSelector().getNameBox().hideMenu();
         }
 
-        // A long catalogue: both lists scroll, the current preset deep in a long category.
+        // A long User folder beside the factory library: both lists scroll, the current preset deep in
+        // the long list; at the design size and at the smallest window, where the lists shrink with it.
         if (ok)
         {
-            auto& manager = *processor.presetManager;
-            for (const auto* category : {"Guitars", "Keys", "Mix Bus", "Synths"})
-            {
-                const auto file = manager.presetRoot.getChildFile(juce::String(category) + "/Starter.rcp");
-                file.getParentDirectory().createDirectory();
-                manager.savePresetInternal(file);
-            }
-            const char* names[] = {"Air Lift",        "Bright Glue",  "Crushed Room", "Dusty Tape",
-                                   "Edge Of Breakup", "Fat Bottom",   "Glass Crunch", "Heavy Pump",
-                                   "Iron Bus",        "Just A Touch", "Knock Out",    "Late Night Drive"};
-            for (const auto* name : names)
-            {
-                const auto file = manager.presetRoot.getChildFile(juce::String("Mix Bus/") + name + ".rcp");
-                manager.savePresetInternal(file);
-            }
-            manager.favorites->toggleFavorite(manager.presetRoot.getChildFile("Mix Bus/Iron Bus.rcp"));
-            manager.loadPreset(manager.presetRoot.getChildFile("Mix Bus/Knock Out.rcp"));
+            const auto user = manager.presetRoot.getChildFile("User");
+            user.createDirectory();
+            for (int i = 1; i <= 16; ++i)
+                manager.savePresetInternal(
+                    user.getChildFile("My Preset " + juce::String(i).paddedLeft('0', 2) + ".rcp"));
+            manager.loadPreset(manager.presetRoot.getChildFile("User/My Preset 14.rcp"));
             settle(600);
             editor->getPresetSelector().getNameBox().showMenu();
             settle(140);
-            ok = shoot("editor-browser-long");
+            ok = shootBrowser("editor-browser-long");
             editor->getPresetSelector().getNameBox().hideMenu();
             if (ok)
             {
-                // The smallest window: the lists shrink with it.
                 editor->setSize(550, 261);
                 settle(70);
                 editor->getPresetSelector().getNameBox().showMenu();
@@ -262,6 +277,8 @@ int main(int argc, char** argv)
                 editor->getPresetSelector().getNameBox().hideMenu();
                 editor->setSize(1100, 522);
             }
+            manager.loadPreset(shown);
+            settle(70);
         }
 
         // The OVX list open: it is a window of its own, so the picture puts it together with the
