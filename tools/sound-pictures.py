@@ -483,7 +483,7 @@ def aliasing(r, out, quick):
         top.plot([f / 1000 for f in sweep], [v[0] for v in values], color=COLOURS[i], lw=2, marker="o", ms=4,
                  label="OVX %s (latency %s samples)" % (name, latency))
     top.set_xlim(0, 21)
-    top.set_ylim(-125, -10)
+    top.set_ylim(-140, -10)
     top.set_xlabel("sine frequency (kHz)")
     top.set_ylabel("largest alias (dBFS)")
     top.set_title("largest alias heard (20 Hz to 20 kHz) against the sine's frequency; the sine: -11.5 dBFS",
