@@ -232,7 +232,7 @@ def harmonics(r, out, quick):
     floor = -120.0
     orders = np.arange(2, 10)
     numbers = {"harmonics dB against the sine": {}, "output against input dB, AUTO GAIN on": {}}
-    fig, axes = plt.subplots(1, 3, figsize=(12, 4.8), gridspec_kw={"width_ratios": [1, 1, 1.1]})
+    fig, axes = plt.subplots(1, 3, figsize=(10.4, 4.9), gridspec_kw={"width_ratios": [1, 1, 1.15]})
     width = 0.27
     for ax, crust in zip(axes[:2], crusts):
         for k, ((type_id, type_name), colour) in enumerate(zip(TYPES[1:], COLOURS[1:])):
@@ -267,13 +267,13 @@ def harmonics(r, out, quick):
     axes[2].axvline(DEFAULT_CRUST, color="0.4", lw=0.8, ls=":")
     axes[2].set_xlabel("CRUST (dB)")
     axes[2].set_ylabel("output against input (dB)")
-    axes[2].set_title("level, -18 dBFS RMS in, AUTO GAIN on", fontsize=11)
-    axes[2].annotate("default", (DEFAULT_CRUST, axes[2].get_ylim()[0]), textcoords="offset points", xytext=(3, 3),
+    axes[2].set_title("level: -18 dBFS RMS in, AUTO GAIN on", fontsize=11)
+    axes[2].annotate("default", (DEFAULT_CRUST, axes[2].get_ylim()[1]), textcoords="offset points", xytext=(3, -12),
                      fontsize=9, color="0.3")
     axes[2].legend(loc="lower left", fontsize=9)
     fig.suptitle("Saturation as heard: harmonics of a 100 Hz sine at -6 dBFS peak, and each TYPE's level\n"
-                 "TYPE I adds none, the others odd ones only; compressor idle, filters off, OVX off, MIX 100 %, "
-                 "OUTPUT 0 dB")
+                 "TYPE I adds none, the others odd ones only; compressor idle, filters off, OVX off,\n"
+                 "MIX 100 %, OUTPUT 0 dB")
     save(fig, out, "sound-harmonics.png")
     return numbers
 
