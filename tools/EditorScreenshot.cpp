@@ -282,7 +282,7 @@ int main(int argc, char** argv)
         }
 
         // The OVX list open: it is a window of its own, so the picture puts it together with the
-        // editor where the screen shows them.
+        // editor where the screen shows them, cropped to the box and the list.
         if (ok)
         {
             editor->addToDesktop(0);
@@ -327,8 +327,14 @@ int main(int argc, char** argv)
                             popupImage,
                             popupArea.withPosition(popupArea.getPosition() - all.getPosition()).toFloat());
                     }
+                    // The top of the window from a little left of the box, and the list below it.
+                    const auto boxArea = box->getScreenBounds();
+                    const auto cropped = juce::Rectangle<int>::leftTopRightBottom(
+                                           boxArea.getX() - 3 * boxArea.getWidth(), all.getY(), all.getRight(),
+                                           popupArea.getBottom() + boxArea.getHeight())
+                                           .getIntersection(all);
                     const auto file = outputFolder.getChildFile("editor-ovx-popup.png");
-                    ok = writePng(picture, file);
+                    ok = writePng(picture.getClippedImage(cropped - all.getPosition()), file);
                     if (ok)
                         std::cout << file.getFullPathName() << "\n";
                 }
