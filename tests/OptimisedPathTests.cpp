@@ -51,14 +51,60 @@ double peakDifferenceDb(const juce::AudioBuffer<float>& a, const juce::AudioBuff
 
 struct Pair
 {
-    ProcessorHarness optimised{rate}, reference{rate};
-    Pair() { reference.processor().useStraightforwardPath = true; }
+    ProcessorHarness optimised, reference;
+    explicit Pair(double sampleRate = rate) : optimised(sampleRate), reference(sampleRate)
+    {
+        reference.processor().useStraightforwardPath = true;
+    }
     void set(const char* id, float value)
     {
         optimised.set(id, value);
         reference.set(id, value);
     }
 };
+
+double peakDb(const juce::AudioBuffer<float>& b, int start = 0, int end = -1)
+{
+    end = end < 0 ? b.getNumSamples() : end;
+    double worst = 0.0;
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        worst = std::max(worst, (double)b.getMagnitude(ch, start, end - start));
+    return worst > 0.0 ? 20.0 * std::log10(worst) : -400.0;
+}
+
+// Programmes that hold the chain in one state for long: a sustained bass that keeps the compressor and the
+// side chain's high-pass working hard, DC, and a square wave's edges.
+struct Programme
+{
+    const char* name;
+    double (*sample)(double t);
+    bool sustainedBass;
+};
+const Programme heldProgrammes[] = {
+    {"bass 45 Hz at 0.85", [](double t) { return 0.85 * std::sin(juce::MathConstants<double>::twoPi * 45.0 * t); }, true},
+    {"bass 55 Hz at 0.9", [](double t) { return 0.9 * std::sin(juce::MathConstants<double>::twoPi * 55.0 * t); }, true},
+    {"DC 0.5", [](double) { return 0.5; }, false},
+    {"square 100 Hz at 0.5", [](double t) { return std::fmod(t * 100.0, 1.0) < 0.5 ? 0.5 : -0.5; }, false},
+};
+
+// How far below the output the two chains' difference must stay. Everywhere -100 dB, except for a sustained
+// bass in ATK SLOW: the side chain's ladder rounds differently from the framework's (its arithmetic is
+// reordered for speed), and a 24 dB/octave high-pass 2.5 octaves above the bass leaves a residue of about
+// 2e-3 of its input, so the rounding is a larger share of what reaches the detector. The gain then differs
+// by about 0.003 dB: measured -69.7 dB relative at worst (45 Hz at 0.85, SMASH 25, 96 kHz).
+double allowedDb(const Programme& p, bool fast)
+{
+    return p.sustainedBass && !fast ? -65.0 : -100.0;
+}
+
+juce::AudioBuffer<float> render(const Programme& p, double sampleRate, double seconds)
+{
+    juce::AudioBuffer<float> b(2, (int)(seconds * sampleRate));
+    for (int i = 0; i < b.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            b.setSample(ch, i, (float)p.sample(i / sampleRate));
+    return b;
+}
 } // namespace
 
 TEST(OptimisedPath, NullsAgainstThePlainChain)
@@ -92,9 +138,32 @@ TEST(OptimisedPath, NullsAgainstThePlainChain)
                 }
 }
 
-// Stages that stop while their output is unused restart from rest when they are needed again. Whatever
-// that changes has died away 20 ms after the switch, and is far below hearing before that.
-TEST(OptimisedPath, AStageRestartingFromRestDiffersOnlyBriefly)
+TEST(OptimisedPath, NullsOnHeldProgrammes)
+{
+    for (const auto& programme : heldProgrammes)
+        for (const double sampleRate : {48000.0, 96000.0})
+            for (int os = 0; os < 4; ++os)
+                for (const float fast : {1.0f, 0.0f})
+                {
+                    SCOPED_TRACE(juce::String(programme.name) + " at " + juce::String(sampleRate) + " os " +
+                                 juce::String(os) + (fast > 0.5f ? " FAST" : " SLOW"));
+                    Pair pair(sampleRate);
+                    pair.set("os", (float)os);
+                    pair.set("AttacK power", fast);
+                    pair.set("knob2", 25.0f);
+                    pair.set("TypeD power", 1.0f);
+                    const auto input = render(programme, sampleRate, 1.0);
+                    const auto a = pair.optimised.render(input);
+                    const auto b = pair.reference.render(input);
+                    EXPECT_LT(peakDifferenceDb(a, b) - peakDb(b), allowedDb(programme, fast > 0.5f))
+                        << "against an output at " << peakDb(b) << " dBFS";
+                }
+}
+
+// Stages that stop while their output is unused (the side chain in FAST, the dry path at MIX 100 %) restart
+// from rest when they are needed again, in both chains alike: the plain chain runs them all the time but
+// restarts them at the same moments, so the two null through the switch too.
+TEST(OptimisedPath, AStageRestartingFromRestNullsThroughTheSwitch)
 {
     struct Switch
     {
@@ -106,38 +175,33 @@ TEST(OptimisedPath, AStageRestartingFromRestDiffersOnlyBriefly)
         {"FAST to SLOW (side chain restarts)", "AttacK power", 1.0f, 0.0f},
         {"mix 100 % to 60 % (dry path restarts)", "knob7", 100.0f, 60.0f},
     };
-    const auto input = musicLikeSignal((int)(1.5 * rate));
-    const int switchAt = (int)(0.75 * rate);
-    const int settledAt = switchAt + (int)(0.02 * rate);
-
-    for (const auto& sw : switches)
-        for (int os = 0; os < 4; ++os)
+    const int length = (int)(1.5 * rate), switchAt = (int)(0.75 * rate);
+    const Programme music{"music", nullptr, false};
+    for (const auto* programme : {&music, &heldProgrammes[0], &heldProgrammes[2]})
+    {
+        const auto input = programme->sample == nullptr ? musicLikeSignal(length) : render(*programme, rate, 1.5);
+        juce::AudioBuffer<float> first(2, switchAt), second(2, length - switchAt);
+        for (int ch = 0; ch < 2; ++ch)
         {
-            SCOPED_TRACE(juce::String(sw.name) + " os " + juce::String(os));
-            Pair pair;
-            ProcessorHarness unswitched(rate); // how the sound would have gone on without the switch
-            unswitched.processor().useStraightforwardPath = true;
-            for (auto* h : {&pair.optimised, &pair.reference, &unswitched})
-                h->set({{"os", (float)os}, {"knob2", 14.0f}, {sw.id, sw.before}});
-
-            juce::AudioBuffer<float> first(2, switchAt), second(2, input.getNumSamples() - switchAt);
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                first.copyFrom(ch, 0, input, ch, 0, switchAt);
-                second.copyFrom(ch, 0, input, ch, switchAt, second.getNumSamples());
-            }
-            EXPECT_LT(peakDifferenceDb(pair.optimised.render(first), pair.reference.render(first)), -100.0);
-            unswitched.render(first);
-            pair.set(sw.id, sw.after);
-            const auto a = pair.optimised.render(second);
-            const auto b = pair.reference.render(second);
-            const auto c = unswitched.render(second);
-            const int settled = settledAt - switchAt;
-            // While it lasts, the restart changes the sound far less than the switch itself does, within the
-            // same 20 ms, so the switch masks it.
-            EXPECT_LT(peakDifferenceDb(a, b, 0, settled), peakDifferenceDb(b, c, 0, settled) - 20.0);
-            EXPECT_LT(peakDifferenceDb(a, b, settled), -100.0) << "gone 20 ms after the switch";
+            first.copyFrom(ch, 0, input, ch, 0, switchAt);
+            second.copyFrom(ch, 0, input, ch, switchAt, second.getNumSamples());
         }
+        for (const auto& sw : switches)
+            for (int os = 0; os < 4; ++os)
+            {
+                SCOPED_TRACE(juce::String(programme->name) + ", " + sw.name + " os " + juce::String(os));
+                Pair pair;
+                for (auto* h : {&pair.optimised, &pair.reference})
+                    h->set({{"os", (float)os}, {"knob2", 25.0f}, {sw.id, sw.before}});
+                EXPECT_LT(peakDifferenceDb(pair.optimised.render(first), pair.reference.render(first)), -100.0);
+                pair.set(sw.id, sw.after);
+                const auto a = pair.optimised.render(second);
+                const auto b = pair.reference.render(second);
+                const bool endsFast = juce::String(sw.id) == "AttacK power" ? sw.after > 0.5f : true;
+                EXPECT_LT(peakDifferenceDb(a, b) - peakDb(b), allowedDb(*programme, endsFast))
+                    << "against an output at " << peakDb(b) << " dBFS";
+            }
+    }
 }
 
 // The inline functions the block loops use agree with the library's to a few units in the last place.

@@ -181,8 +181,8 @@ TEST(Renderer, ImpulseLandsWhereItWasAtEveryFactorWithMixZero)
         }
         EXPECT_NEAR(sum, 0.5, 0.01) << "os " << os;
         const double centre = moment / sum - at;
-        EXPECT_GE(centre, -0.01) << "os " << os;
-        EXPECT_LT(centre, 1.0) << "os " << os;
+        // The latency is the nearest whole sample of that delay.
+        EXPECT_NEAR(centre, 0.0, 0.5) << "os " << os;
         if (os == 0)
         {
             EXPECT_EQ(rendered.getSample(0, at), 0.5f);
@@ -206,14 +206,8 @@ TEST(Renderer, OutputMatchesTheProcessorRunInProcess)
 
     ProcessorHarness h(rate, 300);
     h.set({{"knob1", 2.0f}, {"knob2", 11.0f}, {"TypeB power", 1.0f}, {"os", 2.0f}, {"knob5", 60.0f}});
-    const int preRollBlocks = (int)std::ceil(varnock::render::preRollSeconds * rate / 300.0);
-    juce::AudioBuffer<float> silence(2, 300);
-    for (int i = 0; i < preRollBlocks; ++i)
-    {
-        silence.clear();
-        h.processBlock(silence);
-    }
-    juce::AudioBuffer<float> padded(2, input.getNumSamples() + h.latency());
+    const int latency = TessaroAudioProcessor::latencyForIndex(2);
+    juce::AudioBuffer<float> padded(2, input.getNumSamples() + latency);
     padded.clear();
     for (int ch = 0; ch < 2; ++ch)
         padded.copyFrom(ch, 0, input, ch, 0, input.getNumSamples());
@@ -222,7 +216,7 @@ TEST(Renderer, OutputMatchesTheProcessorRunInProcess)
     ASSERT_EQ(rendered.getNumSamples(), input.getNumSamples());
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < rendered.getNumSamples(); ++i)
-            ASSERT_EQ(rendered.getSample(ch, i), direct.getSample(ch, i + h.latency())) << ch << "/" << i;
+            ASSERT_EQ(rendered.getSample(ch, i), direct.getSample(ch, i + latency)) << ch << "/" << i;
 }
 
 TEST(Renderer, PresetFileIsLoadedBeforeTheSettings)

@@ -8,6 +8,8 @@ using namespace signals;
 namespace
 {
 constexpr double fs = 48000.0;
+// The crossfade between the processed and the bypassed signal, in samples at fs.
+constexpr int bypassFade = 480;
 
 void expectIdentical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, float sign = 1.0f)
 {
@@ -71,8 +73,8 @@ juce::AudioBuffer<float> renderBypassed(ProcessorHarness& h, const juce::AudioBu
 
 // Bypassed, the audio comes out as it went in, delayed by exactly the latency the plug-in reports: the host
 // keeps compensating for that latency, so undelayed audio would arrive early and comb-filter against any
-// parallel path. The delay continues seamlessly from the audio processed before, whatever the block
-// lengths, and the meters are parked.
+// parallel path. Once the crossfade from the processed signal is over (its own tests), that holds whatever
+// the block lengths, and the meters are parked.
 TEST(Bypass, OutputIsTheInputDelayedByTheReportedLatencyAndTheMetersAreParked)
 {
     for (const auto way : {Bypass::powerSwitch, Bypass::hostBypass})
@@ -100,13 +102,9 @@ TEST(Bypass, OutputIsTheInputDelayedByTheReportedLatencyAndTheMetersAreParked)
                     EXPECT_GT(latency, 0);
                 }
                 for (int ch = 0; ch < channels; ++ch)
-                    for (int i = 0; i < input.getNumSamples(); ++i)
-                    {
-                        const float expected =
-                            i >= latency ? input.getSample(ch, i - latency)
-                                         : before.getSample(ch, before.getNumSamples() - latency + i);
-                        ASSERT_EQ(output.getSample(ch, i), expected) << "channel " << ch << " sample " << i;
-                    }
+                    for (int i = bypassFade; i < input.getNumSamples(); ++i)
+                        ASSERT_EQ(output.getSample(ch, i), input.getSample(ch, i - latency))
+                            << "channel " << ch << " sample " << i;
 
                 EXPECT_EQ(p.gainReductionNeedle.load(), 1.0f);
                 for (auto* level : {&p.outputLeft, &p.outputRight})
@@ -145,53 +143,31 @@ TEST(Bypass, TheDelayFollowsAFactorChosenWhileBypassed)
 
 // With no latency to cover, processed blocks are not kept for a bypass. A bypass that starts together with a
 // latency (a factor chosen in the same block) then opens with silence for the latency, as the processed
-// path does when a factor is chosen, and never with audio kept from before the unoversampled stretch.
+// path does when a factor is chosen, and never with audio kept from before the unoversampled stretch: it
+// comes out exactly as if that audio had been silence.
 TEST(Bypass, ABypassStartingWithALatencyNeverPlaysAudioFromBeforeTheUnoversampledStretch)
 {
     for (const auto way : {Bypass::powerSwitch, Bypass::hostBypass})
     {
         SCOPED_TRACE(describe(way));
-        ProcessorHarness h(fs, 256);
-        h.set("os", 3.0f);
-        h.render(noise(2048, 0.8f, 2, 6)); // kept: there is latency at 8x
-        h.set("os", 0.0f);
-        h.render(noise(2048, 0.5f, 2, 7));
-
-        h.set({{"os", 3.0f}, {"poweR power", way == Bypass::powerSwitch ? 0.0f : 1.0f}});
+        ProcessorHarness h(fs, 256), reference(fs, 256);
+        for (auto* p : {&h, &reference})
+        {
+            p->set("os", 3.0f);
+            p->render(p == &h ? noise(2048, 0.8f, 2, 6) : constant(2048, 0.0f)); // kept: there is latency at 8x
+            p->set("os", 0.0f);
+            p->render(noise(48000, 0.5f, 2, 7)); // long enough for the chain to forget what came before
+            p->set({{"os", 3.0f}, {"poweR power", way == Bypass::powerSwitch ? 0.0f : 1.0f}});
+        }
         const auto next = noise(1024, 0.6f, 2, 8);
         const auto output = renderBypassed(h, next, way, {256});
-        const int latency = h.latency();
-        ASSERT_GT(latency, 0);
+        ASSERT_GT(h.latency(), 0);
+        expectIdentical(output, renderBypassed(reference, next, way, {256}));
+        // Past the crossfade it is the input delayed.
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < next.getNumSamples(); ++i)
-                ASSERT_EQ(output.getSample(ch, i), i >= latency ? next.getSample(ch, i - latency) : 0.0f)
-                    << "channel " << ch << " sample " << i;
+            for (int i = bypassFade; i < next.getNumSamples(); ++i)
+                ASSERT_EQ(output.getSample(ch, i), next.getSample(ch, i - h.latency())) << ch << "/" << i;
     }
-}
-
-// Back on, the chain carries on from the state it was left in, as if the bypassed stretch never happened.
-TEST(Bypass, OnAgainResumesFromTheStateItWasLeftIn)
-{
-    for (const auto way : {Bypass::powerSwitch, Bypass::hostBypass})
-        for (int os : {0, 2})
-        {
-            SCOPED_TRACE(juce::String(describe(way)) + " os " + juce::String(os));
-            ProcessorHarness interrupted(fs, 256), continuous(fs, 256);
-            for (auto* h : {&interrupted, &continuous})
-            {
-                setBusySettings(*h);
-                h->set("os", (float)os);
-                h->render(noise(3000, 0.5f, 2, 3));
-            }
-
-            if (way == Bypass::powerSwitch)
-                interrupted.set("poweR power", 0.0f);
-            renderBypassed(interrupted, noise(2048, 0.9f, 2, 4), way, {256});
-            interrupted.set("poweR power", 1.0f);
-
-            const auto next = noise(2048, 0.5f, 2, 5);
-            expectIdentical(interrupted.render(next), continuous.render(next));
-        }
 }
 
 TEST(Mix, DryOnlyAtHostRateIsTheInputTimesTheOutputGain)
@@ -489,7 +465,7 @@ TEST(Automation, AChangeBetweenSmallBlocksActsOnTheNextBlock)
         float plainValue;
         const char* what;
     };
-    const Case cases[] = {{"poweR power", 0.0f, "power off: the input as it came (no latency at 1x)"},
+    const Case cases[] = {{"poweR power", 0.0f, "power off: the crossfade to the input starts (no latency at 1x)"},
                           {"phasE power", 1.0f, "phase: the unchanged chain's block inverted"},
                           {"os", 2.0f, "oversampling: the new latency reported"}};
     constexpr int block = 32;
@@ -532,15 +508,27 @@ TEST(Automation, AChangeBetweenSmallBlocksActsOnTheNextBlock)
                 const bool powerOff = juce::String(c.id) == "poweR power";
                 for (int ch = 0; ch < 2; ++ch)
                     for (int i = 0; i < block; ++i)
-                        ASSERT_EQ(a.getSample(ch, i),
-                                  powerOff ? input.getSample(ch, start + i) : -b.getSample(ch, i))
-                            << "channel " << ch << " sample " << i;
+                    {
+                        if (!powerOff)
+                        {
+                            ASSERT_EQ(a.getSample(ch, i), -b.getSample(ch, i)) << "channel " << ch << " sample " << i;
+                            continue;
+                        }
+                        // Between the processed signal and the input, and moving towards the input.
+                        const float processed = b.getSample(ch, i), dry = input.getSample(ch, start + i);
+                        ASSERT_GE(a.getSample(ch, i), std::min(processed, dry) - 1.0e-6f) << ch << "/" << i;
+                        ASSERT_LE(a.getSample(ch, i), std::max(processed, dry) + 1.0e-6f) << ch << "/" << i;
+                        if (i == block - 1 && std::abs(processed - dry) > 1.0e-3f)
+                        {
+                            ASSERT_LT(std::abs(a.getSample(ch, i) - dry), std::abs(processed - dry)) << ch;
+                        }
+                    }
             }
         }
 }
 
 // A change made while the host bypasses the plug-in is heard from the first block it processes again,
-// exactly as if it had been made just before that block.
+// exactly as if it had been made just before that block: the chain starts from rest on its settings then.
 TEST(Automation, AChangeMadeWhileHostBypassedActsOnTheFirstProcessedBlock)
 {
     struct Case
@@ -551,7 +539,9 @@ TEST(Automation, AChangeMadeWhileHostBypassedActsOnTheFirstProcessedBlock)
     // A gain target, a filter design and a switch read by the chain directly.
     const Case cases[] = {{"knob1", 4.0f}, {"knob6", 2000.0f}, {"phasE power", 1.0f}};
     constexpr int block = 32;
-    const auto input = noise(block * 40, 0.4f);
+    // Bypassed long enough for the crossfade into the bypass (480 samples) to end, so the chain has stopped.
+    constexpr int bypassedFrom = 30, resumeAt = 50;
+    const auto input = noise(block * 70, 0.4f);
     juce::MidiBuffer midi;
     for (const auto& c : cases)
     {
@@ -572,16 +562,16 @@ TEST(Automation, AChangeMadeWhileHostBypassedActsOnTheFirstProcessedBlock)
                 b.copyFrom(ch, 0, input, ch, start, block);
                 u.copyFrom(ch, 0, input, ch, start, block);
             }
-            if (n == 30)
+            if (n == bypassedFrom)
                 change(whileBypassed);
-            if (n == 30 || n == 31)
+            if (n >= bypassedFrom && n < resumeAt)
             {
                 whileBypassed.processor().processBlockBypassed(a, midi);
                 afterwards.processor().processBlockBypassed(b, midi);
                 unchanged.processor().processBlockBypassed(u, midi);
                 continue;
             }
-            if (n == 32)
+            if (n == resumeAt)
                 change(afterwards);
             whileBypassed.processBlock(a);
             afterwards.processBlock(b);
@@ -591,7 +581,7 @@ TEST(Automation, AChangeMadeWhileHostBypassedActsOnTheFirstProcessedBlock)
                 {
                     ASSERT_EQ(a.getSample(ch, i), b.getSample(ch, i))
                         << "block " << n << " channel " << ch << " sample " << i;
-                    heard = heard || (n == 32 && a.getSample(ch, i) != u.getSample(ch, i));
+                    heard = heard || (n == resumeAt && a.getSample(ch, i) != u.getSample(ch, i));
                 }
         }
         EXPECT_TRUE(heard) << "the change must already be heard in the first block processed again";

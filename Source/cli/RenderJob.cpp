@@ -626,13 +626,8 @@ private:
         juce::AudioBuffer<float> buffer(channels, block);
         juce::MidiBuffer midi;
 
-        for (int done = 0, preRoll = (int)(preRollSeconds * rate); done < preRoll; done += block)
-        {
-            buffer.setSize(channels, juce::jmin(block, preRoll - done), false, false, true);
-            buffer.clear();
-            processor->processBlock(buffer, midi);
-        }
-
+        // No pre-roll: a freshly prepared processor starts on its settings, so the first sample of the file
+        // already sounds as it would in a host that has been playing.
         const auto totalIn = reader->lengthInSamples;
         const auto totalOut = totalIn + skip; // the tail that flushes the oversampling delay
         started = juce::Time::getMillisecondCounterHiRes();

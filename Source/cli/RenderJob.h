@@ -98,8 +98,4 @@ juce::String formatSummary(const Options& options, const Summary& summary);
 // Why the preset file cannot be used ("" when it can): missing, not a regular file, or not a preset.
 juce::String presetProblem(const juce::File& preset);
 
-// Pre-roll of silence before the first sample so the parameter ramps have settled, as they have in
-// a host that has been playing.
-constexpr double preRollSeconds = 0.25;
-
 } // namespace varnock::render

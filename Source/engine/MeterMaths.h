@@ -37,8 +37,15 @@ public:
 
     void prepare(float newSampleRate) noexcept
     {
-        sampleRate = newSampleRate;
+        setSampleRate(newSampleRate);
         envelope = 0.0f;
+    }
+
+    // The rate it is stepped at (the core loop's, oversampled or not), so the release takes its time at
+    // every factor; the envelope carries on.
+    void setSampleRate(float newSampleRate) noexcept
+    {
+        sampleRate = newSampleRate;
         releasePole = std::exp(-1.0f / (releaseTime * sampleRate));
         releaseCoeff = 1.0f - releasePole;
     }

@@ -16,6 +16,8 @@ using namespace varnock;
 namespace
 {
 constexpr double gainRampSeconds = 0.02;
+// The side chain's high-pass, fixed.
+constexpr float sideChainCutoffHz = 250.0f, sideChainResonance = 0.1f;
 constexpr float switchThreshold = 0.5f;
 
 // Moves a ramped gain only when the target really changes, so a steady value never restarts its ramp.
@@ -255,8 +257,10 @@ int TessaroAudioProcessor::latencyForIndex(int osIndex) noexcept
     {
         std::array<int, 4> out{};
         for (size_t stages = 1; stages < out.size(); ++stages)
-            out[stages] = (int)juce::dsp::Oversampling<float>(1, stages, oversamplingFilter, true, false)
-                              .getLatencyInSamples();
+            // The nearest whole sample: truncated, 8x (4.95 samples) would land almost a sample late.
+            out[stages] =
+                (int)std::lround(juce::dsp::Oversampling<float>(1, stages, oversamplingFilter, true, false)
+                                     .getLatencyInSamples());
         return out;
     }();
     return latencies[(size_t)juce::jlimit(0, 3, osIndex)];
@@ -301,11 +305,31 @@ void TessaroAudioProcessor::buildOversamplers(int numChannels, int maxBlockSize)
 
 void TessaroAudioProcessor::applyOversamplingIndex(int osIndex)
 {
+    const bool changed = osIndex != currentOversamplingIndex;
     currentOversamplingIndex = osIndex;
     reportedLatencyIndex.store(osIndex, std::memory_order_relaxed);
     setLatencySamples(latencyForIndex(osIndex));
-    compressor.init((float)(hostSampleRate * factorForIndex(osIndex)));
+    compressor.init((float)coreSampleRate());
     configurationValid = false; // the compressor's times depend on its rate
+
+    // A factor taken up again starts from rest: its filters still hold the programme from when it was last
+    // used, which would come out as a burst of old audio.
+    if (changed && osIndex > 0)
+    {
+        const auto set = (size_t)osIndex - 1;
+        for (auto* os :
+             {mainOversamplers[set].get(), sideChainOversamplers[set].get(), dryOversamplers[set].get()})
+            if (os != nullptr)
+                os->reset();
+        for (auto* os : {fastMainOversamplers[set].get(), fastSideChainOversamplers[set].get(),
+                         fastDryOversamplers[set].get()})
+            if (os != nullptr)
+                os->reset();
+    }
+    // The followers step at the core loop's rate.
+    for (auto& follower : followers)
+        if (follower != nullptr)
+            follower->setSampleRate((float)coreSampleRate());
 }
 
 void TessaroAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock)
@@ -335,6 +359,14 @@ void TessaroAudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
     sideChainFilter.prepare({sampleRate, (juce::uint32)preparedBlockSize, 1});
     sideChainFilter.setMode(juce::dsp::LadderFilterMode::HPF24);
     sideChainLadder.prepare(sampleRate);
+    // Both start on their settings rather than gliding there from the framework's defaults over the first
+    // 50 ms of the first block.
+    sideChainFilter.setCutoffFrequencyHz(sideChainCutoffHz);
+    sideChainFilter.setResonance(sideChainResonance);
+    sideChainFilter.reset();
+    sideChainLadder.setCutoffFrequencyHz(sideChainCutoffHz);
+    sideChainLadder.setResonance(sideChainResonance);
+    sideChainLadder.reset();
 
     const juce::dsp::ProcessSpec processSpec{sampleRate, (juce::uint32)preparedBlockSize,
                                              (juce::uint32)numChannels};
@@ -348,11 +380,17 @@ void TessaroAudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
     {
         if (follower == nullptr)
             follower = std::make_unique<LevelFollower>(0.1f);
-        follower->prepare((float)sampleRate);
+        follower->prepare((float)coreSampleRate());
     }
 
     dryBuffer.setSize(numChannels, preparedBlockSize);
     sideChainBuffer.setSize(1, preparedBlockSize);
+    bypassFadeBuffer.setSize(numChannels, preparedBlockSize);
+    bypassFadeStep = 1.0f / (float)juce::jmax(1, juce::roundToInt(bypassFadeSeconds * sampleRate));
+    // A fresh start plays in the power state it finds, with no crossfade from the other.
+    chainRunning = rawSwitch(pPower);
+    processedShare = chainRunning ? 1.0f : 0.0f;
+    gainsStartOnTarget = true;
     configurationValid = false;
 }
 
@@ -382,7 +420,15 @@ void TessaroAudioProcessor::resetDspState() noexcept
                 os->reset();
     for (auto& follower : followers)
         if (follower != nullptr)
-            follower->prepare((float)hostSampleRate);
+            follower->prepare((float)coreSampleRate());
+}
+
+void TessaroAudioProcessor::startChainFromRest() noexcept
+{
+    resetDspState();
+    gainsStartOnTarget = true;
+    configurationValid = false;
+    plan.valid = false;
 }
 
 //==============================================================================
@@ -459,10 +505,10 @@ void TessaroAudioProcessor::configureBlock(const BlockSettings& s)
     postHighPass.setHighPass(s.postLoCut, fs);
 
     sideChainFilter.setMode(juce::dsp::LadderFilterMode::HPF24);
-    sideChainFilter.setCutoffFrequencyHz(250.0f);
-    sideChainFilter.setResonance(0.1f);
-    sideChainLadder.setCutoffFrequencyHz(250.0f);
-    sideChainLadder.setResonance(0.1f);
+    sideChainFilter.setCutoffFrequencyHz(sideChainCutoffHz);
+    sideChainFilter.setResonance(sideChainResonance);
+    sideChainLadder.setCutoffFrequencyHz(sideChainCutoffHz);
+    sideChainLadder.setResonance(sideChainResonance);
 
     // ATK: FAST drives the detector from the programme, SLOW from the high-passed side chain.
     const float smash = s.smash;
@@ -518,28 +564,97 @@ void TessaroAudioProcessor::processOrBypass(juce::AudioBuffer<float>& buffer, bo
         setLatencySamples(latencyForIndex(osIndex));
     }
 
-    const auto& settings = blockSettings;
-
     // Power off or host bypass: the input as it came, delayed by the latency the host still compensates
-    // for. Nothing of the chain advances, so switching on again resumes where it stopped.
-    if (hostBypassed || !settings.power || preparedBlockSize == 0)
+    // for. Nothing of the chain advances while bypassed.
+    const bool engage = !hostBypassed && blockSettings.power && preparedBlockSize > 0;
+    if (preparedBlockSize == 0 || (!engage && !chainRunning))
     {
         bypassDelay.process(buffer.getArrayOfWritePointers(), juce::jmin(numOut, buffer.getNumChannels()),
                             numSamples, getLatencySamples());
         parkMeters();
         return;
     }
+    // Back on, the chain starts as a fresh one would: the state it was left in belongs to audio from before
+    // the bypass (a compressor still clamped down, a tail in the oversamplers).
+    if (engage && !chainRunning)
+    {
+        startChainFromRest();
+        chainRunning = true;
+        // The restarted chain's first samples are its filters filling from silence, not the programme; the
+        // crossfade waits for the programme to come through them.
+        processedShare = -(float)getLatencySamples() * bypassFadeStep;
+    }
+    if (!engage || processedShare < 1.0f)
+    {
+        crossfadeBypass(buffer, numOut, engage);
+        return;
+    }
+
     if (getLatencySamples() > 0)
         bypassDelay.record(buffer.getArrayOfReadPointers(), juce::jmin(numOut, buffer.getNumChannels()),
                            numSamples);
     else
         bypassDelay.skip();
+    runChain(buffer, numOut);
+}
 
+void TessaroAudioProcessor::crossfadeBypass(juce::AudioBuffer<float>& buffer, int numOut, bool engage)
+{
+    const int numSamples = buffer.getNumSamples();
+    const int channels = juce::jmin(numOut, buffer.getNumChannels(), bypassFadeBuffer.getNumChannels());
+    const float step = engage ? bypassFadeStep : -bypassFadeStep;
+    // In prepared-size pieces, which is what the delayed input's buffer holds.
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        const int length = juce::jmin(preparedBlockSize, numSamples - start);
+        juce::AudioBuffer<float> piece(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                       length);
+        for (int ch = 0; ch < channels; ++ch)
+            bypassFadeBuffer.copyFrom(ch, 0, piece, ch, 0, length);
+        bypassDelay.process(bypassFadeBuffer.getArrayOfWritePointers(), channels, length,
+                            getLatencySamples());
+        runChain(piece, numOut);
+
+        // The position may start below 0 (a wait before the fade); the share it gives does not.
+        float position = processedShare;
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* x = piece.getWritePointer(ch);
+            const auto* delayed = bypassFadeBuffer.getReadPointer(ch);
+            position = processedShare;
+            for (int i = 0; i < length; ++i)
+            {
+                position = engage ? std::min(1.0f, position + step) : std::max(0.0f, position + step);
+                const float share = juce::jmax(0.0f, position);
+                x[i] = share * x[i] + (1.0f - share) * delayed[i];
+            }
+        }
+        processedShare = position;
+    }
+    if (!engage && processedShare <= 0.0f)
+    {
+        chainRunning = false;
+        parkMeters();
+    }
+}
+
+void TessaroAudioProcessor::runChain(juce::AudioBuffer<float>& buffer, int numOut)
+{
+    const int numSamples = buffer.getNumSamples();
+    const auto& settings = blockSettings;
     if (useStraightforwardPath || !configurationValid)
     {
         configureBlock(settings);
         configured = settings;
         configurationValid = true;
+        if (gainsStartOnTarget)
+        {
+            // A chain starting from rest starts at its settings, not ramping up to them from silence.
+            gainsStartOnTarget = false;
+            for (auto* gain : {&driveGain, &outputGain, &dryGain, &wetGain})
+                gain->reset();
+            compressor.reset();
+        }
     }
 
     // Guard against a layout change that was not followed by a new preparation.
@@ -742,8 +857,11 @@ void TessaroAudioProcessor::makePlan(const BlockSettings& s, int numChannels) no
     // dry path while the mix sits at 100 %. Each restarts from rest when it is needed again. Neither can
     // start within a block: the dry path needs a moving or non-zero dry gain, which only a target change
     // at the start of a block gives, and the side chain needs ATK SLOW.
-    plan.sideChainNeeded = plain || !s.fastAttack;
-    plan.dryNeeded = plain || dryGain.isSmoothing() || dryGain.getGainLinear() != 0.0f;
+    // The plain chain runs both regardless, but restarts them alike, so the two chains stay comparable.
+    plan.sideChainActive = !s.fastAttack;
+    plan.dryActive = dryGain.isSmoothing() || dryGain.getGainLinear() != 0.0f;
+    plan.sideChainNeeded = plain || plan.sideChainActive;
+    plan.dryNeeded = plain || plan.dryActive;
     // A drive or output gain at rest stays at rest through the block, so it is one number for every chunk
     // and rides on a pass over the block that runs anyway: the drive on the sanitising pass when neither
     // the dry path nor the side chain takes the undriven input, the output gain on the peak scan. The
@@ -766,12 +884,12 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
 
     const bool sideChainNeeded = plan.sideChainNeeded;
     const bool dryNeeded = plan.dryNeeded;
-    if (sideChainNeeded && !sideChainRunning)
+    if (plan.sideChainActive && !sideChainRunning)
         restartSideChain();
-    if (dryNeeded && !dryRunning)
+    if (plan.dryActive && !dryRunning)
         restartDryPath();
-    sideChainRunning = sideChainNeeded;
-    dryRunning = dryNeeded;
+    sideChainRunning = plan.sideChainActive;
+    dryRunning = plan.dryActive;
 
     // Dry and side-chain copies are taken before the drive: neither is driven.
     Block dry(dryBuffer.getArrayOfWritePointers(), numChannels, n);

@@ -164,8 +164,16 @@ private:
     void refreshRawValues() const noexcept;
     BlockSettings readSettings() const noexcept;
 
-    // The whole block: the chain, or with power off or host bypass the input delayed by the latency.
+    // The whole block: the chain, or with power off or host bypass the input delayed by the latency, with
+    // a short crossfade between the two whenever one of them switches.
     void processOrBypass(juce::AudioBuffer<float>& buffer, bool hostBypassed);
+    // The chain over the block, then the meters.
+    void runChain(juce::AudioBuffer<float>& buffer, int numOut);
+    // A block of the bypass crossfade: the chain and the delayed input, blended.
+    void crossfadeBypass(juce::AudioBuffer<float>& buffer, int numOut, bool engage);
+    // Puts every state of the chain where a fresh preparation leaves it; the next block the chain runs
+    // starts its gains and the compressor's smoothers on their targets instead of ramping up to them.
+    void startChainFromRest() noexcept;
     void parkMeters() noexcept;
     // Clips the input to the ceiling, zeroes what is not a finite number, then scales it by gain.
     void sanitiseInput(juce::AudioBuffer<float>& buffer, int numChannels, float gain) const noexcept;
@@ -179,6 +187,8 @@ private:
     // whether it was fine.
     bool recoverFromNonFiniteState(juce::AudioBuffer<float>& buffer, bool outputFinite) noexcept;
     void resetDspState() noexcept;
+    // The rate the core loop runs at: the host rate times the factor in use.
+    double coreSampleRate() const noexcept { return hostSampleRate * factorForIndex(currentOversamplingIndex); }
 
     void buildOversamplers(int numChannels, int maxBlockSize);
     void applyOversamplingIndex(int osIndex);
@@ -200,6 +210,17 @@ private:
     std::array<std::unique_ptr<varnock::LevelFollower>, 2> followers;
     // The recent input, for bypassed blocks; sized for the largest latency in prepareToPlay.
     varnock::BypassDelay bypassDelay;
+    // The processed signal's share of the output: 1 while the chain runs, 0 while bypassed, and between
+    // the two for the crossfade after a switch, which lasts bypassFadeSeconds. Below 0 it counts down the
+    // samples a restarted chain needs before its output is the programme (the latency), at the fade's pace.
+    static constexpr double bypassFadeSeconds = 0.01;
+    float processedShare = 1.0f, bypassFadeStep = 1.0f;
+    // Whether the chain runs: while processing and while fading to or from the bypass.
+    bool chainRunning = true;
+    // The delayed input during a crossfade, one prepared block long.
+    juce::AudioBuffer<float> bypassFadeBuffer;
+    // Set by startChainFromRest(), cleared by the next configuration of the chain.
+    bool gainsStartOnTarget = true;
     mutable std::array<float, varnock::numParameters> lastFiniteRaw{};
     // Counts the parameter changes the value tree reports: it stores the new value first, then tells its
     // listeners on the same thread, so a block that sees the count unchanged can keep the settings it
@@ -226,6 +247,9 @@ private:
         // instead of a pass of its own; processChunk then leaves it out.
         bool driveFolded = false, outputGainFolded = false;
         bool sideChainNeeded = true, dryNeeded = true, preFilters = true, postFilters = true, wetPass = true;
+        // Whether the side chain and the dry path reach the output; each restarts from rest when it starts
+        // to (the optimised chain runs neither while it does not).
+        bool sideChainActive = true, dryActive = true;
     } plan;
     void makePlan(const BlockSettings& s, int numChannels) noexcept;
     // The needle position last computed, and the gain reduction it was computed for.

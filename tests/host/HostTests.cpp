@@ -240,9 +240,11 @@ TEST_P(HostedPlugin, BypassedByTheHostTheAudioKeepsTheReportedLatency)
             out.copyFrom(ch, start, block, ch, 0, blockSize);
     }
     EXPECT_EQ(plugin->getLatencySamples(), latency);
-    // From the second bypassed block on, whenever the wrapper takes the host's bypass in.
+    // Once the 10 ms crossfade into the bypass is over, counted from the second bypassed block, whenever the
+    // wrapper takes the host's bypass in.
+    const int crossfadeEnd = blockSize + (int)std::lround(0.01 * rate);
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = blockSize; i < input.getNumSamples(); ++i)
+        for (int i = crossfadeEnd; i < input.getNumSamples(); ++i)
             ASSERT_EQ(out.getSample(ch, i), input.getSample(ch, i - latency))
                 << formatName(GetParam()) << " channel " << ch << " sample " << i;
 }
