@@ -5,6 +5,10 @@ The framework writes a few statements that lv2_validate rejects and that hosts c
 - lv2:portProperty on the patch parameters: the property belongs to ports, and ours are parameters;
   their scale points already tell a host which values are labelled.
 - doap:maintainer and doap:release on the plug-in, which only a doap:Project may have: say it is one.
+- The plug-in's class is only lv2:Plugin, so hosts file it as uncategorised: it is a compressor
+  (lv2:CompressorPlugin, a kind of lv2:DynamicsPlugin).
+- The maintainer's address is written as a relative URI (it would resolve to a file in the bundle): it
+  is a mailto: address. The licence is missing: GPL-3.0-or-later, the plug-in's licence.
 - The UI lists ui:noUserResize (a feature) as extension data and opts:interface (extension data) as
   an optional feature. The window is resizable, so noUserResize is dropped; the options interface
   stays where it belongs, in the extension data.
@@ -20,10 +24,16 @@ import re
 import sys
 
 
+LICENCE = "<https://spdx.org/licenses/GPL-3.0-or-later>"
+
+
 def fix_dsp(text):
     text = re.sub(r"\n\tlv2:portProperty lv2:enumeration\s*(,\s*lv2:toggled\s*)?;", "", text)
-    return re.sub(r"(\n<[^>\s]+>\n(?:\tui:ui <[^>]+> ;\n)?)\ta lv2:Plugin ;\n",
+    text = re.sub(r"(\n<[^>\s]+>\n(?:\tui:ui <[^>]+> ;\n)?)\ta lv2:Plugin ;\n",
                   r"\1\ta lv2:Plugin , doap:Project ;\n", text, count=1)
+    text = text.replace("\ta lv2:Plugin , doap:Project ;\n",
+                        "\ta lv2:Plugin , lv2:CompressorPlugin , doap:Project ;\n\tdoap:license " + LICENCE + " ;\n", 1)
+    return re.sub(r"foaf:mbox <(?!mailto:)([^>]+)>", r"foaf:mbox <mailto:\1>", text)
 
 
 def fix_ui(text):
