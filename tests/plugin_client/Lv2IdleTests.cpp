@@ -3,17 +3,12 @@
 // with nothing to do, those threads must sleep: the framework's plug-in message thread used to wake
 // every millisecond for as long as the plug-in was loaded.
 
-#include <gtest/gtest.h>
+#include "BareLv2Host.h"
 
-#include <lv2/atom/atom.h>
-#include <lv2/buf-size/buf-size.h>
-#include <lv2/core/lv2.h>
-#include <lv2/options/options.h>
-#include <lv2/urid/urid.h>
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <dirent.h>
-#include <dlfcn.h>
 #include <fstream>
 #include <map>
 #include <string>
@@ -53,34 +48,18 @@ std::string threadName(const std::string& tid)
     return name;
 }
 
-struct UridMap
-{
-    std::map<std::string, LV2_URID> ids;
-    static LV2_URID map(LV2_URID_Map_Handle handle, const char* uri)
-    {
-        auto& ids = static_cast<UridMap*>(handle)->ids;
-        return ids.emplace(uri, LV2_URID(ids.size() + 1)).first->second;
-    }
-};
-
 TEST(Lv2Idle, TheLoadedPluginsThreadsSleepWhileIdle)
 {
-    void* library = dlopen(VARNOCK_LV2_PATH "/libVarnockV3.so", RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(library, nullptr) << dlerror();
-    auto entry = reinterpret_cast<LV2_Descriptor_Function>(dlsym(library, "lv2_descriptor"));
-    ASSERT_NE(entry, nullptr);
-    const LV2_Descriptor* descriptor = nullptr;
-    for (uint32_t i = 0; (descriptor = entry(i)) != nullptr; ++i)
-        if (std::string(descriptor->URI) == VARNOCK_LV2_URI)
-            break;
-    ASSERT_NE(descriptor, nullptr) << "no " VARNOCK_LV2_URI " in the bundle";
+    bare_lv2::Library library(VARNOCK_LV2_PATH, VARNOCK_LV2_URI);
+    ASSERT_NE(library.descriptor, nullptr) << library.error;
+    const auto* descriptor = library.descriptor;
 
-    UridMap ids;
-    LV2_URID_Map map { &ids, &UridMap::map };
+    bare_lv2::UridMap ids;
+    LV2_URID_Map map { &ids, &bare_lv2::UridMap::map };
     const int32_t maxBlock = 512;
     const LV2_Options_Option options[] = {
-        { LV2_OPTIONS_INSTANCE, 0, UridMap::map(&ids, LV2_BUF_SIZE__maxBlockLength), sizeof(maxBlock),
-          UridMap::map(&ids, LV2_ATOM__Int), &maxBlock },
+        { LV2_OPTIONS_INSTANCE, 0, ids(LV2_BUF_SIZE__maxBlockLength), sizeof(maxBlock),
+          ids(LV2_ATOM__Int), &maxBlock },
         { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
     };
     const LV2_Feature mapFeature { LV2_URID__map, &map };
@@ -117,7 +96,6 @@ TEST(Lv2Idle, TheLoadedPluginsThreadsSleepWhileIdle)
 
     descriptor->deactivate(instance);
     descriptor->cleanup(instance);
-    dlclose(library);
 
     EXPECT_FALSE(start.empty()) << "the plug-in started no thread: is this the bundle the formats build?";
     EXPECT_LE(otherWakeUps, 4 * seconds) << "in " << seconds << " s:" << perThread;
