@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 juce::MemoryBlock saveState(TessaroAudioProcessor& p)
@@ -66,9 +68,11 @@ TEST(State, FreshTreeHasTheTypePropertiesAndSortedParamChildren)
     TessaroAudioProcessor p;
     const auto& tree = p.parameters->state;
     EXPECT_EQ(tree.getType().toString(), "VarnockV2");
-    ASSERT_EQ(tree.getNumProperties(), 2);
-    EXPECT_EQ(tree.getPropertyName(0).toString(), "Current_Selected_Preset");
-    EXPECT_EQ(tree.getPropertyName(1).toString(), "Preset_Has_Been_Modified");
+    ASSERT_EQ(tree.getNumProperties(), 3);
+    EXPECT_EQ(tree.getPropertyName(0).toString(), "State_Version");
+    EXPECT_EQ(tree.getPropertyName(1).toString(), "Current_Selected_Preset");
+    EXPECT_EQ(tree.getPropertyName(2).toString(), "Preset_Has_Been_Modified");
+    EXPECT_EQ((int)tree.getProperty("State_Version"), 1);
     EXPECT_EQ(tree.getProperty("Current_Selected_Preset").toString(), "Default");
     EXPECT_FALSE((bool)tree.getProperty("Preset_Has_Been_Modified"));
 
@@ -147,6 +151,76 @@ TEST(State, EmptyGarbageAndDamagedDataChangeNothing)
     }
     p.setStateInformation(nullptr, 0);
     EXPECT_EQ(snapshot(p), before);
+}
+
+// Every state and preset written carries the format's version. A state from before there was one, and a
+// state from a later version with things this one does not know, are read for everything this version
+// knows, through the host's state and through a preset file alike; what is written back is this version's.
+TEST(State, TheVersionIsWrittenAndOlderAndNewerStatesAreRead)
+{
+    ScratchFolder presets;
+    {
+        TessaroAudioProcessor p(presets.dir);
+        const auto saved = saveState(p);
+        EXPECT_EQ((int)juce::ValueTree::readFromData(saved.getData(), saved.getSize()).getProperty("State_Version"), 1);
+        ASSERT_EQ(p.presetManager->savePresetNamed("Versioned"), ProcessorPresetManager::SaveOutcome::saved);
+        const auto xml = juce::parseXML(presets.dir.getChildFile("User").getChildFile("Versioned.rcp"));
+        ASSERT_NE(xml, nullptr);
+        EXPECT_EQ(xml->getIntAttribute("State_Version", -1), 1);
+    }
+
+    // A state of every parameter set away from its default, as this version writes it.
+    TessaroAudioProcessor source(presets.dir);
+    makeEverythingNonDefault(source);
+    source.parameters->state.setProperty("Current_Selected_Preset", "Far Away", nullptr);
+    const auto saved = saveState(source);
+    const auto written = juce::ValueTree::readFromData(saved.getData(), saved.getSize());
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(juce::ValueTree&)> change;
+    };
+    const Case cases[] = {
+        {"written before there was a version", [](juce::ValueTree& t) { t.removeProperty("State_Version", nullptr); }},
+        {"written by a later version",
+         [](juce::ValueTree& t)
+         {
+             t.setProperty("State_Version", 7, nullptr);
+             t.setProperty("Future_Setting", "kept", nullptr);
+             t.appendChild(juce::ValueTree("FUTURE_PART").setProperty("x", 1, nullptr), nullptr);
+             t.appendChild(juce::ValueTree("PARAM").setProperty("id", "knob9", nullptr).setProperty("value", 3.0, nullptr),
+                           nullptr);
+         }},
+    };
+    for (const auto& c : cases)
+        for (const bool asPreset : {false, true})
+        {
+            SCOPED_TRACE(juce::String(c.what) + (asPreset ? ", as a preset file" : ", as host state"));
+            auto tree = written.createCopy();
+            c.change(tree);
+            TessaroAudioProcessor restored(presets.dir);
+            if (asPreset)
+            {
+                const auto file = presets.dir.getChildFile("User").getChildFile("Far Away.rcp");
+                ASSERT_TRUE(file.replaceWithText(tree.createXml()->toString()));
+                ASSERT_TRUE(restored.presetManager->loadPreset(file));
+            }
+            else
+            {
+                juce::MemoryOutputStream out;
+                tree.writeToStream(out);
+                restored.setStateInformation(out.getData(), (int)out.getDataSize());
+            }
+            EXPECT_EQ(allValues(restored), allValues(source));
+            EXPECT_EQ(restored.parameters->state.getProperty("Current_Selected_Preset").toString(), "Far Away");
+            EXPECT_EQ((int)restored.parameters->state.getProperty("State_Version"), 1);
+            EXPECT_EQ(restored.parameters->state.getNumChildren(), 17);
+            if (tree.hasProperty("Future_Setting"))
+            {
+                EXPECT_EQ(restored.parameters->state.getProperty("Future_Setting").toString(), "kept");
+            }
+        }
 }
 
 TEST(State, ForeignTreesAreAccepted)

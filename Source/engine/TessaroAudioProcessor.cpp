@@ -200,6 +200,7 @@ TessaroAudioProcessor::TessaroAudioProcessor(const juce::File& presetRoot)
 
     parameters = std::make_unique<juce::AudioProcessorValueTreeState>(
         *this, nullptr, juce::Identifier("VarnockV2"), generateLayout());
+    parameters->state.setProperty(stateVersionProperty, stateVersion, nullptr);
     presetManager = std::make_unique<ProcessorPresetManager>(*this, *parameters, presetRoot);
 
     for (size_t i = 0; i < parameterTable.size(); ++i)
@@ -1130,11 +1131,15 @@ void TessaroAudioProcessor::setStateInformation(const void* data, int sizeInByte
 juce::ValueTree TessaroAudioProcessor::makeCompleteState(const juce::ValueTree& source,
                                                          MissingParameter missing) const
 {
+    // The state becomes this version's, whichever version wrote the source; the source's other root
+    // properties come along, including ones this version does not know.
     juce::ValueTree complete(parameters->state.getType());
+    complete.setProperty(stateVersionProperty, stateVersion, nullptr);
     for (int i = 0; i < source.getNumProperties(); ++i)
     {
         const auto name = source.getPropertyName(i);
-        complete.setProperty(name, source.getProperty(name), nullptr);
+        if (name != juce::Identifier(stateVersionProperty))
+            complete.setProperty(name, source.getProperty(name), nullptr);
     }
 
     // Parameters in the code-unit order of their ids, the order a fresh state holds them in.

@@ -81,6 +81,12 @@ public:
     // taken when it is a finite number; a value that is not keeps the parameter's current value.
     juce::ValueTree makeCompleteState(const juce::ValueTree& source, MissingParameter missing) const;
 
+    // The format version every saved state and preset carries (root property "State_Version"), so that a
+    // later version can tell an older state from its own. A state without one is read as this version's;
+    // one from a newer version is read for everything this version knows.
+    static constexpr int stateVersion = 1;
+    static constexpr const char* stateVersionProperty = "State_Version";
+
     // Input samples beyond this magnitude (+80 dBFS) are clipped to it, and non-finite ones are taken as
     // silence, so no recursive state of the chain can overflow.
     static constexpr float inputCeiling = 1.0e4f;

@@ -54,15 +54,18 @@ def tree(type_name, properties, children):
     return out
 
 
-def state_from_preset(path, name):
-    """The binary state the plug-in saves with a factory preset's values: the root's two properties,
-    then one PARAM per parameter in the code-unit order of the ids."""
+def state_from_preset(path, name, version=1):
+    """The binary state the plug-in saves with a factory preset's values: the root's properties (the
+    format's version, none before there was one), then one PARAM per parameter in the code-unit order of
+    the ids."""
     root = ET.parse(path).getroot()
     # The parameters hold single-precision values, and those are what a saved state carries.
     single = lambda text: struct.unpack("<f", struct.pack("<f", float(text)))[0]
     params = sorted((p.get("id"), single(p.get("value"))) for p in root.iter("PARAM"))
     children = [tree("PARAM", [("id", pid), ("value", value)], []) for pid, value in params]
-    return tree(root.tag, [("Current_Selected_Preset", name), ("Preset_Has_Been_Modified", False)], children)
+    properties = [("State_Version", version)] if version is not None else []
+    properties += [("Current_Selected_Preset", name), ("Preset_Has_Been_Modified", False)]
+    return tree(root.tag, properties, children)
 
 
 def write(entry, name, data):
@@ -84,6 +87,8 @@ def main():
         state = state_from_preset(path, name)
         write("host-state", "preset-%d.state" % i, state)
         write("preset-file", "binary-%d.rcp" % i, state)
+        # As the plug-in saved it before states carried a version.
+        write("host-state", "unversioned-%d.state" % i, state_from_preset(path, name, None))
         with open(path, "rb") as f:
             write("preset-file", "xml-%d.rcp" % i, f.read())
     with open(os.path.join(REPO, "tests", "data", "FormatCheck.rcp"), "rb") as f:
