@@ -1,5 +1,6 @@
 # The plug-in formats compile the framework's plug-in client from a copy of the installed module, with
-# cmake/juce-plugin-message-thread.patch and cmake/juce-lv2-block-length-option.patch applied in that order
+# cmake/juce-plugin-message-thread.patch, cmake/juce-lv2-block-length-option.patch and
+# cmake/juce-lv2-send-parameter-values.patch applied in that order
 # (each one's reason is written at its top). The system's files are never changed. The copy is made again
 # only when a patch or the installed module changes.
 
@@ -7,7 +8,8 @@ find_program(VARNOCK_PATCH_PROGRAM patch REQUIRED)
 
 set(VARNOCK_PATCHED_JUCE "${CMAKE_BINARY_DIR}/patched-juce")
 set(_varnock_client_patches "${CMAKE_CURRENT_SOURCE_DIR}/cmake/juce-plugin-message-thread.patch"
-                            "${CMAKE_CURRENT_SOURCE_DIR}/cmake/juce-lv2-block-length-option.patch")
+                            "${CMAKE_CURRENT_SOURCE_DIR}/cmake/juce-lv2-block-length-option.patch"
+                            "${CMAKE_CURRENT_SOURCE_DIR}/cmake/juce-lv2-send-parameter-values.patch")
 set(_varnock_client_original "${JUCE_MODULES_DIR}/juce_audio_plugin_client")
 
 file(GLOB_RECURSE _varnock_client_files LIST_DIRECTORIES FALSE "${_varnock_client_original}/*")

@@ -96,6 +96,31 @@ TEST_F(PresetFixture, PresetFileMatchesTheFormatByteForByte)
     EXPECT_TRUE(written == expected);
 }
 
+// A loaded preset is announced to the host as a program change, on which the LV2 client sends the host
+// every value again (a host showing generic controls would otherwise keep the ones the preset did not
+// change as it had them); a load that fails announces nothing.
+TEST_F(PresetFixture, ALoadedPresetIsAnnouncedAsAProgramChange)
+{
+    struct Listener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged(juce::AudioProcessor*, int, float) override {}
+        void audioProcessorChanged(juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            programChanges += details.programChanged ? 1 : 0;
+        }
+        int programChanges = 0;
+    } listener;
+    processor->addListener(&listener);
+    set("knob1", 3.0f);
+    ASSERT_TRUE(manager().savePresetInternal(root.getChildFile("Loud.rcp")));
+    EXPECT_EQ(listener.programChanges, 0);
+    EXPECT_TRUE(manager().loadPreset(root.getChildFile("Loud.rcp")));
+    EXPECT_EQ(listener.programChanges, 1);
+    EXPECT_FALSE(manager().loadPreset(writeFile(root.getChildFile("User").getChildFile("Broken.rcp"), "<nope")));
+    EXPECT_EQ(listener.programChanges, 1);
+    processor->removeListener(&listener);
+}
+
 TEST_F(PresetFixture, SaveActionWritesIntoUserAndReplacesWithoutAsking)
 {
     set("knob1", 4.0f);

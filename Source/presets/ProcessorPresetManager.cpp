@@ -124,6 +124,8 @@ bool ProcessorPresetManager::loadPreset(const juce::File& requested)
         return false;
     rememberFile(file);
     processor.reportLatencyOfSelectedFactor();
+    // A host that shows the parameters hears every value again, the unchanged ones too.
+    processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails().withProgramChanged(true));
     return true;
 }
 
