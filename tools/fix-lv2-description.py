@@ -12,9 +12,9 @@ The framework writes a few statements that lv2_validate rejects and that hosts c
 - The UI lists ui:noUserResize (a feature) as extension data and opts:interface (extension data) as
   an optional feature. The window is resizable, so noUserResize is dropped; the options interface
   stays where it belongs, in the extension data.
-- One preset per framework "program". Ours has a single nameless program that does nothing, so its
-  preset would show as an empty entry that changes nothing, through a state key no vocabulary
-  defines: nameless presets are removed.
+- One preset per framework "program" (the factory presets), each selecting its program through a state
+  key that no vocabulary defines: the key is defined, as the index of a factory preset. A nameless
+  program's preset would show as an empty entry that changes nothing: nameless presets are removed.
 
 Usage: fix-lv2-description.py BUNDLE_DIR. Edits dsp.ttl, ui.ttl and manifest.ttl in place; running it
 again changes nothing.
@@ -50,7 +50,17 @@ def fix_ui(text):
 def fix_manifest(text):
     blocks = text.split("\n\n")
     kept = [b for b in blocks if not (re.search(r"\ba pset:Preset\b", b) and 'rdfs:label "" ;' in b)]
-    return "\n\n".join(kept)
+    text = "\n\n".join(kept)
+    keys = sorted(set(re.findall(r"state:state \[ <([^>]+)> ", text)))
+    for key in keys:
+        if "\n<%s>\n" % key not in text:
+            text = text.rstrip("\n") + (
+                "\n\n<%s>\n"
+                "\ta <http://www.w3.org/1999/02/22-rdf-syntax-ns#Property> ;\n"
+                "\trdfs:label \"Factory preset\" ;\n"
+                "\trdfs:comment \"The position of the factory preset the preset selects, from 0.\" ;\n"
+                "\trdfs:range xsd:int .\n" % key)
+    return text
 
 
 def rewrite(path, fix):

@@ -2,6 +2,7 @@
 
 #include "editor/TessaroAudioProcessorEditor.h"
 #include "engine/StateSerialisation.h"
+#include "presets/FactoryPrograms.h"
 
 #include <algorithm>
 #include <cstring>
@@ -1103,6 +1104,37 @@ void TessaroAudioProcessor::applyPostFiltersAndPolarity(Block block, const Block
             x[i] = v * polarity;
         }
     }
+}
+
+//==============================================================================
+int TessaroAudioProcessor::getNumPrograms()
+{
+    return 1 + numFactoryPrograms;
+}
+
+int TessaroAudioProcessor::getCurrentProgram()
+{
+    const auto name = presetManager->getCurrentPresetName();
+    for (int i = 0; i < numFactoryPrograms; ++i)
+        if (name == juce::String::fromUTF8(factoryProgramTable[i].name))
+            return 1 + i;
+    return 0;
+}
+
+void TessaroAudioProcessor::setCurrentProgram(int index)
+{
+    if (index == 0)
+        presetManager->loadDefaultProgram();
+    else if (juce::isPositiveAndBelow(index - 1, numFactoryPrograms))
+        presetManager->loadFactoryProgram(factoryProgramTable[index - 1]);
+}
+
+const juce::String TessaroAudioProcessor::getProgramName(int index)
+{
+    if (index == 0)
+        return "Default";
+    return juce::isPositiveAndBelow(index - 1, numFactoryPrograms) ? programName(factoryProgramTable[index - 1])
+                                                                   : juce::String();
 }
 
 //==============================================================================

@@ -53,10 +53,18 @@ public:
     bool isMidiEffect() const override { return false; }
     double getTailLengthSeconds() const override { return 0.0; }
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return {}; }
+    // The programs a host lists in its own preset menu (for those who never open the window): "Default",
+    // the state a new instance starts in and the window lists first, then the factory presets, compiled
+    // in; the count never changes. User presets stay in the window's browser.
+    int getNumPrograms() override;
+    // The program whose name the current preset has ("Default", 0, when none has). A host's program
+    // parameter follows it, and the framework's VST3 wrapper ignores a selection of the program it
+    // reports as current; so a fresh instance reports "Default", and any factory preset can be chosen.
+    int getCurrentProgram() override;
+    // Gives exactly the state that loading the preset's file in the window gives, name included. Never
+    // reads a file; the work is done on the calling thread, never handed to the audio thread.
+    void setCurrentProgram(int index) override;
+    const juce::String getProgramName(int index) override;
     void changeProgramName(int, const juce::String&) override {}
 
     void getStateInformation(juce::MemoryBlock& destData) override;

@@ -129,6 +129,38 @@ bool ProcessorPresetManager::loadPreset(const juce::File& requested)
     return true;
 }
 
+bool ProcessorPresetManager::loadFactoryProgram(const varnock::FactoryProgram& program)
+{
+    const auto xml = juce::parseXML(juce::String::fromUTF8(program.xml));
+    const auto tree = xml != nullptr ? juce::ValueTree::fromXml(*xml) : juce::ValueTree();
+    if (!tree.isValid() || !isPresetTree(tree))
+        return false;
+
+    loadProgramTree(tree, presetRoot.getChildFile(program.category)
+                              .getChildFile(juce::String::fromUTF8(program.name) + extension));
+    return true;
+}
+
+void ProcessorPresetManager::loadDefaultProgram()
+{
+    juce::ValueTree tree(state.state.getType());
+    tree.setProperty(currentPresetId, "Default", nullptr);
+    tree.setProperty(modifiedId, false, nullptr);
+    for (const auto& row : varnock::parameterTable)
+        tree.appendChild(juce::ValueTree("PARAM").setProperty("id", row.id, nullptr).setProperty("value", row.defaultValue, nullptr),
+                         nullptr);
+    loadProgramTree(tree, presetRoot.getChildFile("Default" + extension));
+}
+
+void ProcessorPresetManager::loadProgramTree(const juce::ValueTree& tree, const juce::File& installedFile)
+{
+    const juce::ScopedLock lock(processor.getStateLock());
+    copyIntoState(tree);
+    rememberFile(installedFile);
+    processor.reportLatencyOfSelectedFactor();
+    processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails().withProgramChanged(true));
+}
+
 bool ProcessorPresetManager::isPresetTree(const juce::ValueTree& tree) const
 {
     if (!tree.hasType(state.state.getType()))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "presets/FactoryPrograms.h"
+
 #include "presets/FavoritesManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -45,6 +47,13 @@ public:
     // none of its parameters, nests deeper than a preset or is far larger than one changes nothing and
     // returns false. A parameter the file lacks, or holds no finite number for, keeps its value.
     bool loadPreset(const juce::File& file);
+    // Loads a factory preset compiled into the plug-in (a host's program), with exactly the effect of
+    // loading its file: the same tree, its name, and PREV/NEXT taking up from its installed file when
+    // there is one. Reads no file.
+    bool loadFactoryProgram(const varnock::FactoryProgram& program);
+    // The "Default" program: every parameter at its default, named "Default", as a new instance starts
+    // (and as Default.rcp holds unless it was changed).
+    void loadDefaultProgram();
 
     // SAVE: asks for a name (the current one offered) and saves into the "User" folder. Returns
     // whether a preset was saved.
@@ -99,6 +108,8 @@ private:
     bool loadBinaryPreset(const juce::File& file);
     bool isPresetTree(const juce::ValueTree& tree) const;
     void copyIntoState(const juce::ValueTree& source);
+    // A program's tree into the state, as a loaded file would go; PREV/NEXT take up from installedFile.
+    void loadProgramTree(const juce::ValueTree& tree, const juce::File& installedFile);
     void rememberFile(const juce::File& file);
 
     // The last file loaded or saved under each name; message thread only, like every file operation here.

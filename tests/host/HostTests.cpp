@@ -112,7 +112,8 @@ TEST_P(HostedPlugin, ShowsItsNameAndSeventeenParametersInOrder)
         for (int i = 0; i < 17; ++i)
             EXPECT_EQ(names[i], juce::String(varnock::parameterTable[(size_t)i].name)) << i;
     }
-    // Every one of ours is there exactly once; the only extra is the wrapper's own host bypass.
+    // Every one of ours is there exactly once; the only extras are the wrapper's own host bypass and, in
+    // VST3, the parameter through which a host selects a program.
     for (const auto& row : varnock::parameterTable)
     {
         const int first = names.indexOf(row.name);
@@ -121,6 +122,11 @@ TEST_P(HostedPlugin, ShowsItsNameAndSeventeenParametersInOrder)
     }
     for (const auto& row : varnock::parameterTable)
         names.removeString(row.name);
+    if (GetParam() == Format::vst3)
+    {
+        EXPECT_TRUE(names.contains("Program")) << names.joinIntoString(", ").toStdString();
+        names.removeString("Program");
+    }
     EXPECT_LE(names.size(), 1) << names.joinIntoString(", ").toStdString();
 }
 
@@ -247,6 +253,98 @@ TEST_P(HostedPlugin, BypassedByTheHostTheAudioKeepsTheReportedLatency)
         for (int i = crossfadeEnd; i < input.getNumSamples(); ++i)
             ASSERT_EQ(out.getSample(ch, i), input.getSample(ch, i - latency))
                 << formatName(GetParam()) << " channel " << ch << " sample " << i;
+}
+
+// The plug-in's own bytes inside what the hosting saves: the component's state for VST3 (ours first, then
+// the wrapper's), the state string in the LV2 state's text.
+juce::MemoryBlock pluginStateInside(juce::AudioPluginInstance& hosted, Format format)
+{
+    juce::MemoryBlock saved, ours;
+    hosted.getStateInformation(saved);
+    if (format == Format::vst3)
+    {
+        if (const auto xml = juce::AudioProcessor::getXmlFromBinary(saved.getData(), (int)saved.getSize()))
+            if (auto* component = xml->getChildByName("IComponent"))
+                ours.fromBase64Encoding(component->getAllSubText());
+        return ours;
+    }
+    const auto text = saved.toString();
+    const auto key = text.indexOf("StateString>");
+    const auto start = text.indexOfChar(key, '"') + 1, end = text.indexOfChar(start, '"');
+    if (key >= 0 && start > 0 && end > start)
+        ours.fromBase64Encoding(text.substring(start, end));
+    return ours;
+}
+
+// The factory presets reach a host's own preset menu as the plug-in's programs: "Default" (the state a new
+// instance starts in), then the 31 factory presets named "Category: Name" in the order of the window's
+// flat list; each one selected gives exactly the state that loading its file in the window gives, name
+// included, and "Default" the state of a new instance. The first factory preset can be chosen at once.
+
+TEST_P(HostedPlugin, TheFactoryPresetsAreTheHostsProgramList)
+{
+    const juce::File presets(VARNOCK_FACTORY_PRESETS);
+    juce::Array<juce::File> files;
+    auto categories = presets.findChildFiles(juce::File::findDirectories, false);
+    const auto byName = [](const juce::File& a, const juce::File& b)
+    { return a.getFileName().compareIgnoreCase(b.getFileName()) < 0; };
+    std::sort(categories.begin(), categories.end(), byName);
+    for (const auto& category : categories)
+    {
+        auto inside = category.findChildFiles(juce::File::findFiles, false, "*.rcp");
+        std::sort(inside.begin(), inside.end(), byName);
+        files.addArray(inside);
+    }
+    ASSERT_EQ(files.size(), 31);
+
+    auto plugin = loadPlugin(GetParam());
+    ASSERT_NE(plugin, nullptr);
+    plugin->prepareToPlay(rate, blockSize);
+    pumpMessages();
+    ASSERT_EQ(plugin->getNumPrograms(), 1 + files.size()) << formatName(GetParam());
+    files.insert(0, juce::File()); // "Default"
+
+    // The VST3 host keeps the plug-in's order; the framework's LV2 host lists the bundle's presets in the
+    // order of their URIs, so there each name is looked up.
+    juce::StringArray expectedNames;
+    for (const auto& file : files)
+        expectedNames.add(file == juce::File() ? juce::String("Default")
+                                               : file.getParentDirectory().getFileName() + ": " +
+                                                     file.getFileNameWithoutExtension());
+    for (int i = 0; i < files.size(); ++i)
+    {
+        const auto name = plugin->getProgramName(i);
+        const int at = GetParam() == Format::vst3 ? i : expectedNames.indexOf(name);
+        ASSERT_TRUE(juce::isPositiveAndBelow(at, files.size())) << "no factory preset named " << name;
+        EXPECT_EQ(name, expectedNames[at]);
+        const auto& file = files.getReference(at);
+        SCOPED_TRACE(file.getFullPathName());
+
+        TessaroAudioProcessor reference;
+        if (file != juce::File())
+        {
+            ASSERT_TRUE(reference.presetManager->loadPreset(file));
+        }
+        juce::MemoryBlock expected;
+        reference.getStateInformation(expected);
+
+        plugin->setCurrentProgram(i);
+        pumpMessages(20);
+        const auto state = pluginStateInside(*plugin, GetParam());
+        ASSERT_GE(state.getSize(), expected.getSize());
+        EXPECT_EQ(juce::MemoryBlock(state.getData(), expected.getSize()).toBase64Encoding(), expected.toBase64Encoding())
+            << "program " << i << " differs from loading " << file.getFileName() << ":\n"
+            << juce::ValueTree::readFromData(state.getData(), state.getSize()).toXmlString() << "\nagainst\n"
+            << juce::ValueTree::readFromData(expected.getData(), expected.getSize()).toXmlString();
+    }
+    EXPECT_EQ(plugin->getNumPrograms(), files.size()) << "the count never changes";
+    // Back to the first factory preset after the last one, then "Default" again.
+    for (const int i : {1, 0})
+    {
+        plugin->setCurrentProgram(i);
+        pumpMessages(20);
+        EXPECT_EQ(plugin->getCurrentProgram(), i);
+    }
 }
 
 TEST_P(HostedPlugin, StateRoundTripsThroughTheHost)
