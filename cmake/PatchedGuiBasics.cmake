@@ -44,10 +44,14 @@ endif()
 # The module's compiled units, from the copy; its headers stay listed as they were.
 get_target_property(_varnock_gui_sources juce_gui_basics INTERFACE_SOURCES)
 set(_varnock_gui_new_sources "")
+# Compared as text, not as a pattern: a framework path may hold characters a pattern gives meaning to
+# (an unpacked "juce-7.0.5+ds" tree).
 foreach(source IN LISTS _varnock_gui_sources)
-    if(source MATCHES "^${_varnock_gui_original}/(juce_gui_basics\\.(cpp|mm))$")
-        set(source "${VARNOCK_PATCHED_GUI}/juce_gui_basics/${CMAKE_MATCH_1}")
-    endif()
+    foreach(unit juce_gui_basics.cpp juce_gui_basics.mm)
+        if(source STREQUAL "${_varnock_gui_original}/${unit}")
+            set(source "${VARNOCK_PATCHED_GUI}/juce_gui_basics/${unit}")
+        endif()
+    endforeach()
     list(APPEND _varnock_gui_new_sources "${source}")
 endforeach()
 if(_varnock_gui_new_sources STREQUAL _varnock_gui_sources)

@@ -1,3 +1,4 @@
+#include "CpuFeatures.h"
 #include "ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -392,7 +393,10 @@ TEST(Compressor, TheBlockPathFollowsTheSampleBySamplePath)
 TEST(Compressor, TheWideBuildGivesTheSameSamples)
 {
     if (!QMCompEngine::processorHasWideVectors())
+    {
+        ASSERT_FALSE(cpuInfoReportsAvx2()) << "the processor reports AVX2, yet the 256-bit loops are not used";
         GTEST_SKIP() << "this processor has no 256-bit vectors";
+    }
     const bool before = Fet::useWideVectors;
     std::vector<float> out[2][2];
     for (const bool wide : {false, true})

@@ -1,5 +1,6 @@
 // The optimised processor must sound exactly like the plain chain (every stage on every block, sample by
 // sample): music-like signals through both at every factor, both ATK modes and every TYPE must null.
+#include "CpuFeatures.h"
 #include "ProcessorHarness.h"
 
 #include "engine/FastMath.h"
@@ -372,7 +373,10 @@ TEST(OptimisedPath, FollowersRunAsAPairMatchEachAlone)
 TEST(OptimisedPath, TheWideSaturationGivesTheSameSamples)
 {
     if (!QMCompEngine::processorHasWideVectors())
+    {
+        ASSERT_FALSE(cpuInfoReportsAvx2()) << "the processor reports AVX2, yet the 256-bit loops are not used";
         GTEST_SKIP() << "this processor has no 256-bit vectors";
+    }
     using Fet = QMCompEngine::Compressor::Fet<float>;
     const bool before = Fet::useWideVectors;
     const auto input = musicLikeSignal((int)(0.5 * rate));

@@ -121,7 +121,13 @@ TEST_F(ValidatorRandomInput, TheWindowSurvivesRandomInputWhileAudioRuns)
         }
         ++actions;
         guitest::pump(random.nextInt(4));
-        ASSERT_FALSE(badSample.load()) << "after " << actions << " actions";
+        // Recorded, and the loop left; the assertion comes once the audio thread has been joined (an
+        // assertion here would return with the thread still running, and its destructor end the process).
+        if (badSample.load())
+        {
+            ADD_FAILURE() << "a non-finite sample after " << actions << " actions";
+            break;
+        }
     }
 
     // Usable afterwards: Escape and a click on the window's bare edge close whatever is open, and the
