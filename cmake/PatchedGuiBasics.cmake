@@ -2,44 +2,15 @@
 # cmake/juce-gui-idle-refresh.patch applied (its reason is written at its top): an open window that has
 # nothing to paint no longer wakes the host 100 times a second. Only the module's own compiled unit
 # comes from the copy; its headers are the same in both, so everything else keeps including the
-# installed ones. The system's files are never changed. The copy is made again only when the patch or
-# the installed module changes.
+# installed ones. The system's files are never changed; when the copy is made again, and how exactly the
+# patch must apply, is written in cmake/PatchedModule.cmake.
 
-find_program(VARNOCK_PATCH_PROGRAM patch REQUIRED)
+include(cmake/PatchedModule.cmake)
 
 set(VARNOCK_PATCHED_GUI "${CMAKE_BINARY_DIR}/patched-juce-gui")
-set(_varnock_gui_patch "${CMAKE_CURRENT_SOURCE_DIR}/cmake/juce-gui-idle-refresh.patch")
 set(_varnock_gui_original "${JUCE_MODULES_DIR}/juce_gui_basics")
-
-file(GLOB_RECURSE _varnock_gui_files LIST_DIRECTORIES FALSE "${_varnock_gui_original}/*")
-list(SORT _varnock_gui_files)
-set(_varnock_gui_hashes "")
-foreach(file IN LISTS _varnock_gui_patch _varnock_gui_files)
-    file(SHA256 "${file}" hash)
-    string(APPEND _varnock_gui_hashes "${file} ${hash}\n")
-endforeach()
-string(SHA256 _varnock_gui_stamp "${_varnock_gui_hashes}")
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_varnock_gui_patch} ${_varnock_gui_files})
-
-set(_varnock_gui_stamp_file "${VARNOCK_PATCHED_GUI}/stamp")
-set(_varnock_gui_old_stamp "")
-if(EXISTS "${_varnock_gui_stamp_file}")
-    file(READ "${_varnock_gui_stamp_file}" _varnock_gui_old_stamp)
-endif()
-if(NOT _varnock_gui_old_stamp STREQUAL _varnock_gui_stamp)
-    file(REMOVE_RECURSE "${VARNOCK_PATCHED_GUI}")
-    file(COPY "${_varnock_gui_original}" DESTINATION "${VARNOCK_PATCHED_GUI}")
-    execute_process(COMMAND "${VARNOCK_PATCH_PROGRAM}" -p1 --forward --batch --no-backup-if-mismatch
-                            -d "${VARNOCK_PATCHED_GUI}" -i "${_varnock_gui_patch}"
-                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    if(NOT result EQUAL 0)
-        file(REMOVE_RECURSE "${VARNOCK_PATCHED_GUI}")
-        message(FATAL_ERROR "The window patch does not apply to the installed framework "
-                            "(${_varnock_gui_original}); it was made for JUCE 7.0.5:\n${output}")
-    endif()
-    file(WRITE "${_varnock_gui_stamp_file}" "${_varnock_gui_stamp}")
-    message(STATUS "juce_gui_basics: patched copy made in ${VARNOCK_PATCHED_GUI}")
-endif()
+varnock_patched_module_copy(MODULE juce_gui_basics DESTINATION "${VARNOCK_PATCHED_GUI}"
+                            PATCHES "${CMAKE_CURRENT_SOURCE_DIR}/cmake/juce-gui-idle-refresh.patch")
 
 # The module's compiled units, from the copy; its headers stay listed as they were.
 get_target_property(_varnock_gui_sources juce_gui_basics INTERFACE_SOURCES)
