@@ -6,12 +6,16 @@
 // GoogleTest comes first: the X headers the thread needs define names it uses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -150,6 +154,67 @@ TEST_F(PluginMessageThread, DeliversTimersAsyncUpdatesAndParameterNotifications)
     EXPECT_TRUE(eventually([&] { return shown == 75.0f; })) << "the control shows " << shown.load();
     EXPECT_EQ(offThread, 0);
     onMessageThread([&] { attachment.reset(); });
+}
+
+// Delivery is prompt, not merely eventual: a thread that fell back to its half-second wait would pass the
+// tests above. A call posted from another thread, a timer's first call and a call posted after a host's
+// own loop has handed the thread back each arrive within milliseconds (the median of ten, well under
+// 50 ms; the fallback would take about 250 ms on average).
+TEST_F(PluginMessageThread, DeliversWithinMillisecondsWhateverPostsIt)
+{
+    struct OneShot : juce::Timer
+    {
+        std::atomic<bool>* done = nullptr;
+        void timerCallback() override
+        {
+            stopTimer();
+            *done = true;
+        }
+    } timer;
+    struct Case
+    {
+        const char* what;
+        std::function<void()> before;
+        std::function<void(std::atomic<bool>&)> post;
+    };
+    const auto postFromAnotherThread = [](std::atomic<bool>& done)
+    { std::thread([&] { juce::MessageManager::callAsync([&] { done = true; }); }).join(); };
+    const Case cases[] = {
+        {"a call posted from another thread", [] {}, postFromAnotherThread},
+        {"a timer's first call", [] {},
+         [&](std::atomic<bool>& done)
+         {
+             timer.done = &done;
+             std::thread([&] { juce::MessageManager::callAsync([&] { timer.startTimer(1); }); }).join();
+         }},
+        {"a call posted after a host's own loop handed the thread back",
+         []
+         {
+             juce::HostDrivenEventLoop hostLoop;
+             hostLoop.processPendingEvents();
+         },
+         postFromAnotherThread},
+    };
+    for (const auto& c : cases)
+    {
+        std::vector<double> milliseconds;
+        for (int round = 0; round < 10; ++round)
+        {
+            c.before();
+            std::this_thread::sleep_for(20ms); // the thread back in its wait
+            std::atomic<bool> done{false};
+            const auto start = std::chrono::steady_clock::now();
+            c.post(done);
+            while (!done && std::chrono::steady_clock::now() - start < 2s)
+                std::this_thread::sleep_for(100us);
+            milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            ASSERT_TRUE(done.load()) << c.what << ": nothing arrived within 2 s";
+        }
+        std::sort(milliseconds.begin(), milliseconds.end());
+        const double median = milliseconds[milliseconds.size() / 2];
+        EXPECT_LT(median, 50.0) << c.what << " took " << median << " ms (median of ten)";
+        std::cout << c.what << ": " << median << " ms median, " << milliseconds.back() << " ms at most\n";
+    }
 }
 
 TEST_F(PluginMessageThread, HandsOverToAHostDrivenLoopAndComesBack)
