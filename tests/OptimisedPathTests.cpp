@@ -311,10 +311,12 @@ TEST(OptimisedPath, AFollowerOverABlockEndsWhereSampleBySampleSteppingDoes)
         const float t = (float)i;
         switch (shape)
         {
-        case 0: return i < 40 ? 0.9f : 0.001f * std::sin(0.3f * t); // loud, then a long release
+        // Loud samples now and then with long releases between, a swell, silence, and lone spikes: every
+        // shape but silence moves within the two blocks at every length, the shortest included.
+        case 0: return i % 97 == 0 ? 0.9f : 0.001f * std::sin(0.3f * t);
         case 1: return (0.6f + 0.5f * std::sin(0.01f * t)) * std::sin(0.2f * t);
         case 2: return 0.0f;
-        default: return i == 301 ? -0.7f : 0.0f;
+        default: return i % 37 == 1 ? -0.7f : 0.0f;
         }
     };
     for (const float rate : {48000.0f, 384000.0f})
@@ -325,6 +327,13 @@ TEST(OptimisedPath, AFollowerOverABlockEndsWhereSampleBySampleSteppingDoes)
                 block.prepare(rate);
                 stepped.prepare(rate);
                 std::vector<float> x(length);
+                if (shape != 2)
+                {
+                    bool moves = false;
+                    for (size_t i = 1; i < 2 * length; ++i)
+                        moves = moves || signal(shape, i) != signal(shape, 0);
+                    ASSERT_TRUE(moves) << "shape " << shape << " is constant over two blocks of " << length;
+                }
                 // Two blocks, so the second starts from a non-zero envelope.
                 for (int pass = 0; pass < 2; ++pass)
                 {
