@@ -74,17 +74,19 @@ juce::AudioBuffer<float> testSignal(int length)
     return b;
 }
 
-juce::AudioBuffer<float> renderThrough(juce::AudioProcessor& p, const juce::AudioBuffer<float>& input)
+juce::AudioBuffer<float> renderThrough(juce::AudioProcessor& p, const juce::AudioBuffer<float>& input,
+                                       int length = blockSize)
 {
-    juce::AudioBuffer<float> out(2, input.getNumSamples()), block(2, blockSize);
+    juce::AudioBuffer<float> out(2, input.getNumSamples()), block(2, length);
+    out.clear();
     juce::MidiBuffer midi;
-    for (int start = 0; start + blockSize <= input.getNumSamples(); start += blockSize)
+    for (int start = 0; start + length <= input.getNumSamples(); start += length)
     {
         for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom(ch, 0, input, ch, start, blockSize);
+            block.copyFrom(ch, 0, input, ch, start, length);
         p.processBlock(block, midi);
         for (int ch = 0; ch < 2; ++ch)
-            out.copyFrom(ch, start, block, ch, 0, blockSize);
+            out.copyFrom(ch, start, block, ch, 0, length);
     }
     return out;
 }
@@ -176,33 +178,54 @@ TEST_P(HostedPlugin, ReportsTheLatencyOfEachOversamplingSetting)
     }
 }
 
+// The real binary sounds like the processor run in this process, at the rates and block sizes hosts use
+// and with settings that take different paths through the chain (the defaults; drive, filters, mix and ATK
+// SLOW at 4x; TYPE IV hard into SMASH at 8x).
 TEST_P(HostedPlugin, ProcessesAudioLikeTheProcessorRunDirectly)
 {
-    TessaroAudioProcessor reference;
-    auto plugin = loadPlugin(GetParam());
-    ASSERT_NE(plugin, nullptr);
-
-    for (auto [index, value] : busySettings)
+    const std::vector<std::pair<int, float>> heavy = {
+        {varnock::pTypeD, 1.0f}, {varnock::pCrust, 6.0f}, {varnock::pSmash, 20.0f}, {varnock::pOversampling, 3.0f},
+        {varnock::pOutput, -6.0f}};
+    struct Setting
     {
-        setPlain(*plugin, index, value);
-        auto* p = reference.getParameters()[index];
-        p->setValueNotifyingHost(dynamic_cast<juce::RangedAudioParameter*>(p)->convertTo0to1(value));
-    }
-    reference.setRateAndBufferSizeDetails(rate, blockSize);
-    reference.prepareToPlay(rate, blockSize);
-    plugin->prepareToPlay(rate, blockSize);
+        const char* name;
+        const std::vector<std::pair<int, float>>* values;
+    };
+    const std::vector<std::pair<int, float>> none;
+    const Setting settings[] = {{"defaults", &none}, {"busy", &busySettings}, {"heavy", &heavy}};
+    for (const double sampleRate : {44100.0, 48000.0, 96000.0})
+        for (const int block : {64, 256, 1024})
+            for (const auto& setting : settings)
+            {
+                SCOPED_TRACE(formatName(GetParam()) + " at " + std::to_string((int)sampleRate) + " Hz, block " +
+                             std::to_string(block) + ", " + setting.name);
+                TessaroAudioProcessor reference;
+                auto plugin = varnock::hosting::loadPlugin(GetParam(), sampleRate, block);
+                ASSERT_NE(plugin, nullptr);
+                for (auto [index, value] : *setting.values)
+                {
+                    setPlain(*plugin, index, value);
+                    auto* p = reference.getParameters()[index];
+                    p->setValueNotifyingHost(dynamic_cast<juce::RangedAudioParameter*>(p)->convertTo0to1(value));
+                }
+                reference.setRateAndBufferSizeDetails(sampleRate, block);
+                reference.prepareToPlay(sampleRate, block);
+                plugin->prepareToPlay(sampleRate, block);
 
-    const auto input = testSignal(blockSize * 80);
-    const auto expected = renderThrough(reference, input);
-    const auto hosted = renderThrough(*plugin, input);
+                const auto input = testSignal(block * (int)std::ceil(0.2 * sampleRate / block));
+                const auto expected = renderThrough(reference, input, block);
+                const auto hosted = renderThrough(*plugin, input, block);
 
-    double largest = 0.0;
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < input.getNumSamples(); ++i)
-            largest =
-                std::max(largest, (double)std::abs(expected.getSample(ch, i) - hosted.getSample(ch, i)));
-    EXPECT_LT(largest, 1.0e-4) << formatName(GetParam());
-    EXPECT_GT(expected.getMagnitude(0, 0, input.getNumSamples()), 0.1f);
+                double largest = 0.0;
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < input.getNumSamples(); ++i)
+                        largest = std::max(largest,
+                                           (double)std::abs(expected.getSample(ch, i) - hosted.getSample(ch, i)));
+                EXPECT_LT(largest, 1.0e-4);
+                EXPECT_GT(expected.getMagnitude(0, 0, input.getNumSamples()), 0.05f);
+                pumpMessages(); // a hosted VST3's latency reaches its host through the message thread
+                EXPECT_EQ(plugin->getLatencySamples(), reference.getLatencySamples());
+            }
 }
 
 // Bypassed by the host, the real plug-in still delays the audio by the latency it reports, which the host
