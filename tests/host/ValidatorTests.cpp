@@ -111,9 +111,10 @@ std::string firstBadSample(const juce::AudioBuffer<float>& buffer, int numSample
     return {};
 }
 
-// Processes blocks of full-scale noise of the given sizes; returns the first fault, or nothing.
+// Processes blocks of full-scale noise of the given sizes; returns the first fault, or nothing. With a
+// reference, each block must also come out as the reference makes it (to 1e-4).
 std::string processNoise(juce::AudioProcessor& plugin, int channels, const std::vector<int>& sizes,
-                         juce::Random& random)
+                         juce::Random& random, juce::AudioProcessor* reference = nullptr)
 {
     int largest = 1;
     for (auto s : sizes)
@@ -124,6 +125,12 @@ std::string processNoise(juce::AudioProcessor& plugin, int channels, const std::
     {
         juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), channels, size);
         fillNoise(block, random);
+        juce::AudioBuffer<float> expected;
+        if (reference != nullptr)
+        {
+            expected.makeCopyOf(block);
+            reference->processBlock(expected, midi);
+        }
         {
             // Under the callback lock, as the framework's own players and graphs call it: its LV2 host
             // keeps a restore from running beside the plug-in's run with that lock, as LV2 asks. Its VST3
@@ -134,6 +141,12 @@ std::string processNoise(juce::AudioProcessor& plugin, int channels, const std::
         midi.clear();
         if (auto bad = firstBadSample(block, size); !bad.empty())
             return bad + " in a block of " + std::to_string(size);
+        for (int ch = 0; reference != nullptr && ch < channels; ++ch)
+            for (int i = 0; i < size; ++i)
+                if (std::abs(block.getSample(ch, i) - expected.getSample(ch, i)) > 1.0e-4f)
+                    return "channel " + std::to_string(ch) + " sample " + std::to_string(i) + " of a block of " +
+                           std::to_string(size) + " is " + std::to_string(block.getSample(ch, i)) +
+                           ", the processor's " + std::to_string(expected.getSample(ch, i));
     }
     return {};
 }
@@ -174,10 +187,23 @@ int expectedLatency(double rate, int block, int channels, int os)
 }
 } // namespace
 
+// What a normalised value set on a hosted parameter means to the plug-in, as a normalised value of our
+// own parameter: VST3 hands the value over as it is; the framework's LV2 host turns it into the plain
+// value between the parameter's linear minimum and maximum, which the plug-in then normalises with its own
+// (skewed) range.
+float asOurNormalised(const Target& target, juce::RangedAudioParameter& ours, float hostedValue)
+{
+    if (target.format == Format::vst3)
+        return hostedValue;
+    const auto& range = ours.getNormalisableRange();
+    return ours.convertTo0to1(range.start + hostedValue * (range.end - range.start));
+}
+
 // Every rate a host offers, every block size from one sample to 4096 and sizes that change every block,
 // mono and stereo, each oversampling factor in turn, with and without a release before the next
-// prepare: full-scale noise never brings a NaN, an infinity or a subnormal out, and the latency the host
-// reads is always the selected factor's.
+// prepare: full-scale noise never brings a NaN, an infinity or a subnormal out, what comes out is what the
+// processor run in this process makes of the same blocks, and the latency the host reads is always the
+// selected factor's.
 TEST(Validator, AudioOnEveryRateAndBlockSize)
 {
     const double rates[] = {22050.0, 44100.0, 48000.0, 96000.0, 192000.0};
@@ -195,6 +221,10 @@ TEST(Validator, AudioOnEveryRateAndBlockSize)
             auto plugin = load(target, rate, 1024);
             ASSERT_NE(plugin, nullptr) << describe(target);
             const auto params = ourParameters(*plugin);
+            ScratchFolder presets;
+            TessaroAudioProcessor reference(presets.dir);
+            reference.setPlayConfigDetails(target.channels, target.channels, rate, 1024);
+            auto& oversampling = dynamic_cast<juce::RangedAudioParameter&>(*reference.getParameters()[varnock::pOversampling]);
             for (int blockIndex = 0; blockIndex < (int)std::size(blocks); ++blockIndex)
             {
                 // Over the five rates every block size meets every factor.
@@ -203,10 +233,16 @@ TEST(Validator, AudioOnEveryRateAndBlockSize)
                              std::to_string(block) + ", OVX index " + std::to_string(os));
                 juce::Random random(config * 7919 + (int)rate);
                 params[(size_t)varnock::pOversampling]->setValueNotifyingHost(normalisedChoice(os, 4));
+                oversampling.setValueNotifyingHost(asOurNormalised(target, oversampling, normalisedChoice(os, 4)));
                 if (config % 2 == 1)
+                {
                     plugin->releaseResources();
+                    reference.releaseResources();
+                }
                 const int prepared = block > 0 ? block : 1024;
                 plugin->prepareToPlay(rate, prepared);
+                reference.setPlayConfigDetails(target.channels, target.channels, rate, prepared);
+                reference.prepareToPlay(rate, prepared);
 
                 std::vector<int> sizes;
                 for (int total = 0; total < (int)(rate * 0.1) || sizes.size() < 4;)
@@ -214,7 +250,7 @@ TEST(Validator, AudioOnEveryRateAndBlockSize)
                     sizes.push_back(block > 0 ? block : 1 + random.nextInt(1024));
                     total += sizes.back();
                 }
-                EXPECT_EQ(processNoise(*plugin, target.channels, sizes, random), "");
+                EXPECT_EQ(processNoise(*plugin, target.channels, sizes, random, &reference), "");
                 EXPECT_EQ(settledLatency(*plugin, latencies[os]), latencies[os]);
                 ++config;
             }
@@ -223,8 +259,9 @@ TEST(Validator, AudioOnEveryRateAndBlockSize)
 }
 
 // A host that automates: every block cut into 32-sample pieces, up to ten parameters (oversampling and
-// power among them) moved to random values before each piece, at two rates: still only normal numbers
-// out, and the latency follows the last factor chosen once it has been processed.
+// power among them) moved to random values before each piece, at two rates. The output is the processor's
+// run in this process on the same pieces and the same automation, only normal numbers come out, and the
+// latency the host reads settles on the last factor chosen.
 TEST(Validator, AutomationBetweenPiecesOf32Samples)
 {
     const auto seconds = automationSeconds();
@@ -236,24 +273,48 @@ TEST(Validator, AutomationBetweenPiecesOf32Samples)
             ASSERT_NE(plugin, nullptr);
             const auto params = ourParameters(*plugin);
             plugin->prepareToPlay(rate, 512);
+            ScratchFolder presets;
+            TessaroAudioProcessor reference(presets.dir);
+            reference.setPlayConfigDetails(target.channels, target.channels, rate, 512);
+            reference.prepareToPlay(rate, 512);
+            auto& ours = reference.getParameters();
+
             juce::Random random((juce::int64)rate + target.channels);
-            juce::AudioBuffer<float> block(target.channels, 32);
+            juce::AudioBuffer<float> block(target.channels, 32), expected(target.channels, 32);
             juce::MidiBuffer midi;
             const int pieces = (int)(seconds * rate / 32.0);
+            double largest = 0.0;
+            int lastFactor = 0;
             for (int piece = 0; piece < pieces; ++piece)
             {
                 for (int n = random.nextInt(11); --n >= 0;)
-                    params[(size_t)random.nextInt((int)params.size())]->setValueNotifyingHost(random.nextFloat());
+                {
+                    const int index = random.nextInt((int)params.size());
+                    const float value = random.nextFloat();
+                    params[(size_t)index]->setValueNotifyingHost(value);
+                    auto& own = dynamic_cast<juce::RangedAudioParameter&>(*ours[index]);
+                    own.setValueNotifyingHost(asOurNormalised(target, own, value));
+                    if (index == varnock::pOversampling)
+                        lastFactor = juce::roundToInt(own.convertFrom0to1(own.getValue()));
+                }
                 fillNoise(block, random);
+                expected.makeCopyOf(block, true);
                 plugin->processBlock(block, midi);
+                reference.processBlock(expected, midi);
                 if (auto bad = firstBadSample(block, 32); !bad.empty())
                 {
                     ADD_FAILURE() << bad << " in piece " << piece;
                     break;
                 }
+                for (int ch = 0; ch < target.channels; ++ch)
+                    for (int i = 0; i < 32; ++i)
+                        largest = std::max(largest, (double)std::abs(block.getSample(ch, i) - expected.getSample(ch, i)));
                 if (piece % 512 == 0)
                     varnock::runMessageLoopFor(0);
             }
+            EXPECT_LT(largest, 1.0e-4) << "the hosted output differs from the processor's";
+            EXPECT_EQ(settledLatency(*plugin, reference.latencyForIndex(lastFactor)),
+                      reference.latencyForIndex(lastFactor));
         }
 }
 
