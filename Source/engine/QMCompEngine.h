@@ -94,7 +94,6 @@ public:
         T attackCoeff = T(0.9945996);
         T releaseCoeff = T(0.00026100874);
         T envelopeDb = T(0);
-        OnePoleSmoother<T> unusedSmoother{T(0), T(0), T(1), T(0)};
         OnePoleSmoother<T> ratioSmoother{T(1), T(1), T(0.0034748316), T(1)};
         OnePoleSmoother<T> thresholdSmoother{T(-12), T(-12), T(0.0034748316), T(-12)};
         OnePoleSmoother<T> inputGainSmoother{T(1), T(1), T(0.0052076578), T(1)};
@@ -169,8 +168,8 @@ public:
         auto& s = *state;
         s.envelopeDb = T(0);
         s.gainReductionDb = T(0);
-        for (auto* smoother : {&s.unusedSmoother, &s.ratioSmoother, &s.thresholdSmoother,
-                               &s.inputGainSmoother, &s.outputGainSmoother, &s.sideChainGainSmoother})
+        for (auto* smoother : {&s.ratioSmoother, &s.thresholdSmoother, &s.inputGainSmoother,
+                               &s.outputGainSmoother, &s.sideChainGainSmoother})
             smoother->settle();
         restingConstants.valid = false;
     }

@@ -15,7 +15,6 @@ class Reader
 public:
     Reader(const void* d, size_t n) : data(static_cast<const juce::uint8*>(d)), size(n) {}
 
-    bool atEnd() const { return pos == size; }
     size_t remaining() const { return size - pos; }
 
     // A non-empty, zero-terminated, well-formed UTF-8 string.

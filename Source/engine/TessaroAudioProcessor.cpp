@@ -19,6 +19,7 @@ namespace
 constexpr double gainRampSeconds = 0.02;
 // The side chain's high-pass, fixed.
 constexpr float sideChainCutoffHz = 250.0f, sideChainResonance = 0.1f;
+// A switch parameter counts as on above this plain value.
 constexpr float switchThreshold = 0.5f;
 
 // Moves a ramped gain only when the target really changes, so a steady value never restarts its ramp.
@@ -443,6 +444,11 @@ float TessaroAudioProcessor::raw(ParamIndex index) const noexcept
     return lastGood;
 }
 
+bool TessaroAudioProcessor::rawSwitch(ParamIndex index) const noexcept
+{
+    return raw(index) > switchThreshold;
+}
+
 void TessaroAudioProcessor::refreshRawValues() const noexcept
 {
     // The same as raw() for every parameter, four at a time: one finiteness test and one select per four
@@ -472,7 +478,7 @@ TessaroAudioProcessor::BlockSettings TessaroAudioProcessor::readSettings() const
 {
     // Called right after refreshRawValues(): every value is read from the record it made.
     const auto raw = [this](varnock::ParamIndex index) { return lastFiniteRaw[(size_t)index]; };
-    const auto rawSwitch = [&raw](varnock::ParamIndex index) { return raw(index) > 0.5f; };
+    const auto rawSwitch = [&raw](varnock::ParamIndex index) { return raw(index) > switchThreshold; };
     BlockSettings s{};
     s.fastAttack = rawSwitch(pAttackFast);
     s.power = rawSwitch(pPower);

@@ -172,7 +172,7 @@ private:
     // A parameter's plain value; one that is not a finite number is ignored in favour of the last one that
     // was.
     float raw(varnock::ParamIndex index) const noexcept;
-    bool rawSwitch(varnock::ParamIndex index) const noexcept { return raw(index) > 0.5f; }
+    bool rawSwitch(varnock::ParamIndex index) const noexcept;
     int readOversamplingIndex() const noexcept;
     // Takes every parameter's value into lastFiniteRaw (as raw() does one), in a block after any change.
     void refreshRawValues() const noexcept;
