@@ -8,9 +8,13 @@ set -euo pipefail
 app=$1
 work=$(mktemp -d)
 pids=()
+# The clients first, the server last, each waited for, so that the server ends cleanly.
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -19,7 +23,9 @@ fail() {
   for log in "$work"/*.log; do echo "--- $(basename "$log")"; tail -n 20 "$log"; done
   exit 1
 }
-export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" JACK_DEFAULT_SERVER="varnock-check-$$"
+# One server name for every run: JACK keeps a small table of servers in shared memory, and a name of
+# its own per run would fill it with the entries of servers that did not end cleanly.
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" JACK_DEFAULT_SERVER="varnock-check"
 mkdir -p "$HOME/.config"
 # The framework's Standalone mutes its input until the user unmutes it (against feedback through a
 # microphone): this user has.
