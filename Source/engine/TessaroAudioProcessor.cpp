@@ -362,8 +362,8 @@ void TessaroAudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
     sideChainFilter.prepare({sampleRate, (juce::uint32)preparedBlockSize, 1});
     sideChainFilter.setMode(juce::dsp::LadderFilterMode::HPF24);
     sideChainLadder.prepare(sampleRate);
-    // Both start on their settings rather than gliding there from the framework's defaults over the first
-    // 50 ms of the first block.
+    // Fixed settings, set once here: both start on them rather than gliding there from the framework's
+    // defaults, and no later block changes them.
     sideChainFilter.setCutoffFrequencyHz(sideChainCutoffHz);
     sideChainFilter.setResonance(sideChainResonance);
     sideChainFilter.reset();
@@ -511,12 +511,6 @@ void TessaroAudioProcessor::configureBlock(const BlockSettings& s)
     preHighPass.setHighPass(s.preLoCut, fs);
     postLowPass.setLowPass(s.postHiCut, fs);
     postHighPass.setHighPass(s.postLoCut, fs);
-
-    sideChainFilter.setMode(juce::dsp::LadderFilterMode::HPF24);
-    sideChainFilter.setCutoffFrequencyHz(sideChainCutoffHz);
-    sideChainFilter.setResonance(sideChainResonance);
-    sideChainLadder.setCutoffFrequencyHz(sideChainCutoffHz);
-    sideChainLadder.setResonance(sideChainResonance);
 
     // ATK: FAST drives the detector from the programme, SLOW from the high-passed side chain.
     const float smash = s.smash;
@@ -1172,11 +1166,12 @@ juce::ValueTree TessaroAudioProcessor::makeCompleteState(const juce::ValueTree& 
     // The state becomes this version's, whichever version wrote the source; the source's other root
     // properties come along, including ones this version does not know.
     juce::ValueTree complete(parameters->state.getType());
-    complete.setProperty(stateVersionProperty, stateVersion, nullptr);
+    const juce::Identifier versionId(stateVersionProperty);
+    complete.setProperty(versionId, stateVersion, nullptr);
     for (int i = 0; i < source.getNumProperties(); ++i)
     {
         const auto name = source.getPropertyName(i);
-        if (name != juce::Identifier(stateVersionProperty))
+        if (name != versionId)
             complete.setProperty(name, source.getProperty(name), nullptr);
     }
 

@@ -122,11 +122,16 @@ bool ProcessorPresetManager::loadPreset(const juce::File& requested)
     const juce::ScopedLock lock(processor.getStateLock());
     if (!loadXmlPreset(file) && !loadBinaryPreset(file))
         return false;
+    announceLoad(file);
+    return true;
+}
+
+void ProcessorPresetManager::announceLoad(const juce::File& file)
+{
     rememberFile(file);
     processor.reportLatencyOfSelectedFactor();
     // A host that shows the parameters hears every value again, the unchanged ones too.
     processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails().withProgramChanged(true));
-    return true;
 }
 
 bool ProcessorPresetManager::loadFactoryProgram(const varnock::FactoryProgram& program)
@@ -143,22 +148,19 @@ bool ProcessorPresetManager::loadFactoryProgram(const varnock::FactoryProgram& p
 
 void ProcessorPresetManager::loadDefaultProgram()
 {
-    juce::ValueTree tree(state.state.getType());
-    tree.setProperty(currentPresetId, "Default", nullptr);
-    tree.setProperty(modifiedId, false, nullptr);
-    for (const auto& row : varnock::parameterTable)
-        tree.appendChild(juce::ValueTree("PARAM").setProperty("id", row.id, nullptr).setProperty("value", row.defaultValue, nullptr),
-                         nullptr);
-    loadProgramTree(tree, presetRoot.getChildFile("Default" + extension));
+    // Only the name: every parameter missing from it takes its default.
+    juce::ValueTree named(state.state.getType());
+    named.setProperty(currentPresetId, "Default", nullptr);
+    named.setProperty(modifiedId, false, nullptr);
+    loadProgramTree(processor.makeCompleteState(named, TessaroAudioProcessor::MissingParameter::takeDefault),
+                    presetRoot.getChildFile("Default" + extension));
 }
 
 void ProcessorPresetManager::loadProgramTree(const juce::ValueTree& tree, const juce::File& installedFile)
 {
     const juce::ScopedLock lock(processor.getStateLock());
     copyIntoState(tree);
-    rememberFile(installedFile);
-    processor.reportLatencyOfSelectedFactor();
-    processor.updateHostDisplay(juce::AudioProcessor::ChangeDetails().withProgramChanged(true));
+    announceLoad(installedFile);
 }
 
 bool ProcessorPresetManager::isPresetTree(const juce::ValueTree& tree) const

@@ -110,6 +110,8 @@ private:
     void copyIntoState(const juce::ValueTree& source);
     // A program's tree into the state, as a loaded file would go; PREV/NEXT take up from installedFile.
     void loadProgramTree(const juce::ValueTree& tree, const juce::File& installedFile);
+    // After any load: PREV/NEXT take up from the file, the host hears the latency and every value.
+    void announceLoad(const juce::File& file);
     void rememberFile(const juce::File& file);
 
     // The last file loaded or saved under each name; message thread only, like every file operation here.
