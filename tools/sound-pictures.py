@@ -231,25 +231,27 @@ def harmonics(r, out, quick):
                   for ty, _ in TYPES for c in sweep}
     floor = -120.0
     orders = np.arange(2, 10)
+
+    def harmonic_levels(type_id, crust):
+        """Harmonics 2 to 9 against the sine, in dB (a whole number of periods: each harmonic is one bin)."""
+        y = jobs[(type_id, crust)].result()[settle:settle + length, 0]
+        spectrum = np.abs(np.fft.rfft(y))
+        bin_of = lambda h: int(round(h * 100 * length / RATE))  # noqa: E731
+        return [float(db(spectrum[bin_of(h)] / spectrum[bin_of(1)])) for h in orders]
+
     numbers = {"harmonics dB against the sine": {}, "output against input dB, AUTO GAIN on": {}}
     fig, axes = plt.subplots(1, 3, figsize=(10.4, 4.9), gridspec_kw={"width_ratios": [1, 1, 1.15]})
     width = 0.27
     for ax, crust in zip(axes[:2], crusts):
         for k, ((type_id, type_name), colour) in enumerate(zip(TYPES[1:], COLOURS[1:])):
-            y = jobs[(type_id, crust)].result()[settle:settle + length, 0]
-            spectrum = np.abs(np.fft.rfft(y))
-            bin_of = lambda h: int(round(h * 100 * length / RATE))  # noqa: E731
-            levels = [float(db(spectrum[bin_of(h)] / spectrum[bin_of(1)])) for h in orders]
+            levels = harmonic_levels(type_id, crust)
             numbers["harmonics dB against the sine"]["%s, CRUST %+d dB" % (type_name, crust)] = dict(
                 zip([str(h) for h in orders], levels))
             shown = np.maximum(levels, floor)
             ax.bar(orders + (k - 1) * width, shown - floor, width, bottom=floor, color=colour,
                    label=type_name.split(" (")[0])
-        y = jobs[("TypeA power", crust)].result()[settle:settle + length, 0]
-        spectrum = np.abs(np.fft.rfft(y))
-        numbers["harmonics dB against the sine"]["TYPE I (clean), CRUST %+d dB" % crust] = {
-            str(h): float(db(spectrum[int(round(h * 100 * length / RATE))] / spectrum[int(round(100 * length / RATE))]))
-            for h in orders}
+        numbers["harmonics dB against the sine"]["TYPE I (clean), CRUST %+d dB" % crust] = dict(
+            zip([str(h) for h in orders], harmonic_levels("TypeA power", crust)))
         ax.set_ylim(floor, 15)  # room for the legend above the bars
         ax.set_yticks(np.arange(floor, 1, 20))
         ax.set_xticks(orders)

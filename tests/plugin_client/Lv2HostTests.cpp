@@ -169,24 +169,26 @@ public:
         return sent;
     }
 
-    // The plug-in's state as the host stores it, and back.
-    std::map<std::string, std::pair<LV2_URID, std::string>> store()
+    // The plug-in's state as the host stores it (each key's URI: its type's URI and its bytes), and back.
+    using State = std::map<std::string, std::pair<std::string, std::string>>;
+    State store()
     {
-        std::map<std::string, std::pair<LV2_URID, std::string>> stored;
+        State stored;
+        std::pair<Instance*, State*> context{this, &stored};
         stateInterface()->save(
             handle,
             [](LV2_State_Handle h, uint32_t key, const void* value, size_t size, uint32_t type, uint32_t)
             {
-                auto& self = *static_cast<std::pair<Instance*, decltype(stored)*>*>(h);
-                self.second->emplace(self.first->uriOfUrid(key),
-                                     std::make_pair(type, std::string(static_cast<const char*>(value), size)));
+                auto& [self, into] = *static_cast<std::pair<Instance*, State*>*>(h);
+                into->emplace(self->uriOfUrid(key),
+                              std::make_pair(self->uriOfUrid(type), std::string(static_cast<const char*>(value), size)));
                 return LV2_STATE_SUCCESS;
             },
-            &storeContext(stored), 0, nullptr);
+            &context, 0, nullptr);
         return stored;
     }
 
-    void restore(const std::map<std::string, std::pair<std::string, std::string>>& state)
+    void restore(const State& state)
     {
         restoring = &state;
         stateInterface()->restore(
@@ -229,13 +231,6 @@ private:
     {
         return static_cast<const LV2_State_Interface*>(descriptor.extension_data(LV2_STATE__interface));
     }
-    template <typename Stored> std::pair<Instance*, Stored*>& storeContext(Stored& stored)
-    {
-        static thread_local std::pair<Instance*, Stored*> context;
-        context = {this, &stored};
-        return context;
-    }
-
     const LV2_Descriptor& descriptor;
     LV2_URID_Map map;
     LV2_Options_Option options[2] = {{}, {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr}};
@@ -244,7 +239,7 @@ private:
     std::vector<uint64_t> atomIn = std::vector<uint64_t>(4096), atomOut = std::vector<uint64_t>(8192);
     float latency = 0.0f, freeWheeling = 0.0f, enabled = 1.0f;
     LV2_Atom_Forge forge{};
-    const std::map<std::string, std::pair<std::string, std::string>>* restoring = nullptr;
+    const State* restoring = nullptr;
 };
 
 const char* const parameterIds[] = {"knob1", "knob2", "knob3", "knob4", "knob5", "knob6",
@@ -283,9 +278,7 @@ TEST(Lv2HostParameters, TheHostHearsEveryValueAfterInstantiationAndAfterARestore
                                                   {"TypeA power", 0.0f}, {"TypeC power", 1.0f}, {"os", 2.0f}};
     source.run(changed);
     source.run();
-    std::map<std::string, std::pair<std::string, std::string>> state;
-    for (const auto& [key, stored] : source.store())
-        state[key] = {source.uriOfUrid(stored.first), stored.second};
+    const auto state = source.store();
     ASSERT_FALSE(state.empty());
 
     Instance restored(*library.descriptor);
