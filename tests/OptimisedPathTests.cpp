@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <vector>
 
 namespace
 {
@@ -409,3 +411,88 @@ TEST(OptimisedPath, TheWideSaturationGivesTheSameSamples)
         }
 }
 #endif
+
+// Work whose output would be multiplied away is not done, and the wide loops run where the processor has
+// them: for a table of settings, exactly the listed stages run in a block once every gain is at rest.
+TEST(OptimisedPath, RunsExactlyTheStagesItsSettingsNeed)
+{
+    using Stage = TessaroAudioProcessor::Stage;
+    const std::pair<Stage, const char*> everyStage[] = {
+        {Stage::sideChain, "side chain"},
+        {Stage::dryPath, "dry path"},
+        {Stage::drivePass, "drive pass"},
+        {Stage::preFilters, "pre filters"},
+        {Stage::saturation, "saturation"},
+        {Stage::saturationWide, "wide saturation"},
+        {Stage::compressorWide, "wide compressor"},
+        {Stage::followersInCompressor, "followers in the compressor"},
+        {Stage::oversampling, "oversampling"},
+        {Stage::postFilters, "post filters"},
+        {Stage::wetGainPass, "wet gain pass"},
+        {Stage::outputGainPass, "output gain pass"},
+    };
+    // Where the processor has 256-bit registers, the block loops must use them.
+    const bool wide = cpuInfoReportsAvx2();
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, float>> settings;
+        std::vector<Stage> ran;
+        int channels = 2;
+        bool plain = false;
+    };
+    const std::vector<Stage> fastCore = {Stage::compressorWide, Stage::followersInCompressor};
+    auto with = [&](std::vector<Stage> stages) {
+        stages.insert(stages.end(), fastCore.begin(), fastCore.end());
+        return stages;
+    };
+    const Case cases[] = {
+        // Drive and output gain ride on passes that run anyway; FAST reads no side chain; MIX 100 % no dry.
+        {"defaults", {}, with({})},
+        {"ATK SLOW", {{"AttacK power", 0.0f}}, with({Stage::sideChain, Stage::drivePass})},
+        {"MIX 50 %", {{"knob7", 50.0f}}, with({Stage::dryPath, Stage::drivePass, Stage::wetGainPass})},
+        {"MIX 0 %", {{"knob7", 0.0f}}, with({Stage::dryPath, Stage::drivePass, Stage::wetGainPass})},
+        {"SMASH 20, output -6 dB, auto gain off", {{"knob2", 20.0f}, {"knob8", -6.0f}, {"autoGain", 0.0f}},
+         with({})},
+        {"pre LoCut 100 Hz", {{"knob3", 100.0f}}, with({Stage::preFilters})},
+        {"pre HiCut 8 kHz", {{"knob4", 8000.0f}}, with({Stage::preFilters})},
+        {"post LoCut 100 Hz", {{"knob5", 100.0f}}, with({Stage::postFilters})},
+        {"post HiCut 5 kHz", {{"knob6", 5000.0f}}, with({Stage::postFilters})},
+        {"polarity", {{"phasE power", 1.0f}}, with({Stage::postFilters})},
+        {"TYPE II", {{"TypeB power", 1.0f}}, with({Stage::saturation, Stage::saturationWide})},
+        {"TYPE IV", {{"TypeD power", 1.0f}}, with({Stage::saturation, Stage::saturationWide})},
+        {"2x", {{"os", 1.0f}}, with({Stage::oversampling})},
+        {"8x, TYPE IV, ATK SLOW",
+         {{"os", 3.0f}, {"TypeD power", 1.0f}, {"AttacK power", 0.0f}},
+         with({Stage::oversampling, Stage::saturation, Stage::saturationWide, Stage::sideChain,
+               Stage::drivePass})},
+        // Mono: no pair of followers to run inside the loop, and no stereo peak scan to carry the gain.
+        {"mono", {}, {Stage::compressorWide, Stage::outputGainPass}, 1},
+        // The reference chain runs every gain stage and both copies, and none of the wide loops.
+        {"plain chain, TYPE IV",
+         {{"TypeD power", 1.0f}},
+         {Stage::sideChain, Stage::dryPath, Stage::drivePass, Stage::saturation, Stage::wetGainPass,
+          Stage::outputGainPass},
+         2,
+         true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ProcessorHarness h(rate, 512, c.channels);
+        h.processor().useStraightforwardPath = c.plain;
+        for (const auto& [id, value] : c.settings)
+            h.set(id, value);
+        // Long enough for every gain to come to rest.
+        h.render(signals::noise((int)(0.5 * rate), 0.25f, c.channels, 3));
+        auto block = signals::noise(512, 0.25f, c.channels, 4);
+        h.processBlock(block);
+        for (const auto& [stage, name] : everyStage)
+        {
+            const bool wideStage = stage == Stage::saturationWide || stage == Stage::compressorWide;
+            const bool listed = std::find(c.ran.begin(), c.ran.end(), stage) != c.ran.end();
+            const bool expected = listed && (wide || !wideStage);
+            EXPECT_EQ(h.processor().stageRanInLastBlock(stage), expected) << name;
+        }
+    }
+}

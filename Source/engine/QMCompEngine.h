@@ -241,6 +241,9 @@ public:
     // smoother rests on its target (the usual case between setting changes) the per-block constants are
     // hoisted, the logarithm is skipped for levels clearly under the threshold, and the gain stage is
     // skipped while the envelope is exactly zero.
+    // Whether the last block ran the 256-bit loops (for the tests that check they are used).
+    bool lastBlockRanWide() const noexcept { return ranWide; }
+
     void processStereoBlock(T* left, T* right, const T* sideChain, size_t numSamples)
     {
         NoCompanion none;
@@ -309,10 +312,14 @@ public:
         const Settled k = restingConstants.k;
         const bool saturating = s.saturation > T(0);
         T envelope = s.envelopeDb;
+        ranWide = false;
 #if QMCOMP_WIDE_VECTORS
         if (useWideVectors)
+        {
             envelope = saturating ? runChunksWide<true>(s, k, left, right, sideChain, numSamples, envelope, companion)
                                   : runChunksWide<false>(s, k, left, right, sideChain, numSamples, envelope, companion);
+            ranWide = true;
+        }
         else
 #endif
             envelope = saturating ? runChunks<true>(s, k, left, right, sideChain, numSamples, envelope, companion)
@@ -678,6 +685,7 @@ private:
     }
 
     std::unique_ptr<State> state;
+    bool ranWide = false;
 
     // The block path's gain-computer constants and the threshold and ratio they were worked out for.
     struct GainComputer

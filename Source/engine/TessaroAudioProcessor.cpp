@@ -81,7 +81,8 @@ __attribute__((target("avx2"))) void saturateBlockWide(float* x, size_t numSampl
 }
 #endif
 
-template <bool inlineMaths> void saturateBlock(SaturationType type, float* x, size_t numSamples) noexcept
+// Returns whether the 256-bit loop ran.
+template <bool inlineMaths> bool saturateBlock(SaturationType type, float* x, size_t numSamples) noexcept
 {
 #if QMCOMP_WIDE_VECTORS
     if (inlineMaths && QMCompEngine::Compressor::Fet<float>::useWideVectors)
@@ -89,14 +90,18 @@ template <bool inlineMaths> void saturateBlock(SaturationType type, float* x, si
         switch (type)
         {
         case SaturationType::mild:
-            return saturateBlockWide<SaturationType::mild>(x, numSamples);
+            saturateBlockWide<SaturationType::mild>(x, numSamples);
+            break;
         case SaturationType::medium:
-            return saturateBlockWide<SaturationType::medium>(x, numSamples);
+            saturateBlockWide<SaturationType::medium>(x, numSamples);
+            break;
         case SaturationType::heavy:
-            return saturateBlockWide<SaturationType::heavy>(x, numSamples);
+            saturateBlockWide<SaturationType::heavy>(x, numSamples);
+            break;
         case SaturationType::clean:
-            return;
+            break;
         }
+        return true;
     }
 #endif
     switch (type)
@@ -113,6 +118,7 @@ template <bool inlineMaths> void saturateBlock(SaturationType type, float* x, si
     case SaturationType::clean:
         break;
     }
+    return false;
 }
 
 #if defined(__SSE2__)
@@ -537,6 +543,7 @@ void TessaroAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffe
 void TessaroAudioProcessor::processOrBypass(juce::AudioBuffer<float>& buffer, bool hostBypassed)
 {
     juce::ScopedNoDenormals noDenormals;
+    stagesRun = 0;
 
     const int numIn = getTotalNumInputChannels();
     const int numOut = getTotalNumOutputChannels();
@@ -897,9 +904,13 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
     Block dry(dryBuffer.getArrayOfWritePointers(), numChannels, n);
     Block sideChain(sideChainBuffer.getArrayOfWritePointers(), 1, n);
     if (dryNeeded)
+    {
+        markStage(Stage::dryPath);
         dry.copyFrom(block);
+    }
     if (sideChainNeeded)
     {
+        markStage(Stage::sideChain);
         sideChain.copyFrom(block.getSingleChannelBlock(0));
         if (useStraightforwardPath)
             sideChainFilter.process(Replacing(sideChain));
@@ -916,9 +927,15 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
     }
 
     if (!plan.driveFolded)
+    {
+        markStage(Stage::drivePass);
         applyGain(driveGain, block, useStraightforwardPath);
+    }
     if (plan.preFilters)
+    {
+        markStage(Stage::preFilters);
         applyPreFilters(block, s);
+    }
 
     if (currentOversamplingIndex == 0)
     {
@@ -926,6 +943,7 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
     }
     else
     {
+        markStage(Stage::oversampling);
         const auto set = (size_t)currentOversamplingIndex - 1;
         if (useStraightforwardPath)
             runOversampled(*mainOversamplers[set], *dryOversamplers[set], *sideChainOversamplers[set], block,
@@ -937,10 +955,16 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
     }
 
     if (plan.postFilters)
+    {
+        markStage(Stage::postFilters);
         applyPostFiltersAndPolarity(block, s);
+    }
 
     if (plan.wetPass)
+    {
+        markStage(Stage::wetGainPass);
         applyGain(wetGain, block, useStraightforwardPath);
+    }
     if (dryNeeded)
     {
         applyGain(dryGain, dry, useStraightforwardPath);
@@ -948,7 +972,10 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
     }
 
     if (!plan.outputGainFolded)
+    {
+        markStage(Stage::outputGainPass);
         applyGain(outputGain, block, useStraightforwardPath);
+    }
 }
 
 template <typename Oversampler>
@@ -1001,14 +1028,14 @@ void TessaroAudioProcessor::runCore(Block block, float* sideChain, const BlockSe
     auto* right = block.getNumChannels() >= 2 ? block.getChannelPointer(1) : nullptr;
 
     if (s.saturation != SaturationType::clean) // the clean character leaves every sample as it is
+    {
+        markStage(Stage::saturation);
         for (auto* x : {left, right})
-            if (x != nullptr)
-            {
-                if (useStraightforwardPath)
-                    saturateBlock<false>(s.saturation, x, n);
-                else
-                    saturateBlock<true>(s.saturation, x, n);
-            }
+            if (x != nullptr &&
+                (useStraightforwardPath ? saturateBlock<false>(s.saturation, x, n)
+                                        : saturateBlock<true>(s.saturation, x, n)))
+                markStage(Stage::saturationWide);
+    }
 
     // SLOW feeds the detector from the high-passed side chain, scaled with SMASH; FAST never reads it.
     if (sideChain != nullptr)
@@ -1031,12 +1058,17 @@ void TessaroAudioProcessor::runCore(Block block, float* sideChain, const BlockSe
         FollowerCompanion companion{*followers[0], *followers[1]};
         compressor.processStereoBlock(left, right, sideChain, n, companion);
         companion.finish();
+        markStage(Stage::followersInCompressor);
+        if (compressor.lastBlockRanWide())
+            markStage(Stage::compressorWide);
         return;
     }
 #endif
     else
     {
         compressor.processStereoBlock(left, right, sideChain, n);
+        if (compressor.lastBlockRanWide())
+            markStage(Stage::compressorWide);
     }
 
     if (right != nullptr)

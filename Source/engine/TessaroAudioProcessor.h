@@ -148,6 +148,26 @@ public:
     // optimised path must give the same samples. For comparisons in the tests.
     bool useStraightforwardPath = false;
 
+    // Which stages ran in the last block, a bit each: the tests check against it that work whose output
+    // would be multiplied away is skipped and that the wide loops run where the processor has them. One OR
+    // per stage and chunk keeps it in every build.
+    enum class Stage : uint32_t
+    {
+        sideChain = 1u << 0,       // the side chain's copy and its filter
+        dryPath = 1u << 1,         // the dry copy, its oversampling and its mix into the output
+        drivePass = 1u << 2,       // the drive as a pass of its own (else it rides on the sanitising pass)
+        preFilters = 1u << 3,
+        saturation = 1u << 4,
+        saturationWide = 1u << 5,  // the saturation's 256-bit loop
+        compressorWide = 1u << 6,  // the compressor's 256-bit loop
+        followersInCompressor = 1u << 7, // the output followers inside the compressor's loop
+        oversampling = 1u << 8,
+        postFilters = 1u << 9,     // the post filters or the polarity
+        wetGainPass = 1u << 10,
+        outputGainPass = 1u << 11, // the output gain as a pass of its own (else it rides on the peak scan)
+    };
+    bool stageRanInLastBlock(Stage stage) const noexcept { return (stagesRun & (uint32_t)stage) != 0; }
+
     // Plain-value raw pointers, one per parameter, in host order.
     std::array<std::atomic<float>*, varnock::numParameters> rawParameters{};
 
@@ -266,6 +286,8 @@ private:
         bool sideChainActive = true, dryActive = true;
     } plan;
     void makePlan(const BlockSettings& s, int numChannels) noexcept;
+    uint32_t stagesRun = 0;
+    void markStage(Stage stage) noexcept { stagesRun |= (uint32_t)stage; }
     // The needle position last computed, and the gain reduction it was computed for.
     float needleGainReduction = std::numeric_limits<float>::quiet_NaN(), needlePosition = 1.0f;
     juce::CriticalSection stateLock;
