@@ -246,4 +246,73 @@ private:
     float releaseTime = 0.1f;
 };
 
+#if defined(__SSE2__)
+// The output followers as the compressor's companion (see Fet::processStereoBlock): they step through each
+// chunk of its output, once final, sample by sample beside the compressor's envelope over the next chunk,
+// two chains of dependent steps side by side. What the envelope loops leave (the last chunk, and chunks the
+// compressor passes without an envelope, gathered while they are contiguous) goes through processPair,
+// whose quarters take a quarter of the dependent steps.
+struct FollowerCompanion
+{
+    LevelFollower& left;
+    LevelFollower& right;
+    LevelFollower::Pair pair{left, right};
+    const float* l = nullptr;
+    const float* r = nullptr;
+    size_t length = 0, next = 0;
+
+    void follow(const float* newLeft, const float* newRight, size_t n) noexcept
+    {
+        if (next == 0 && length > 0 && newLeft == l + length && newRight == r + length)
+        {
+            length += n;
+            return;
+        }
+        finishChunk();
+        l = newLeft;
+        r = newRight;
+        length = n;
+        next = 0;
+    }
+    struct Steps
+    {
+        LevelFollower::Pair pair;
+        const float* l;
+        const float* r;
+        size_t next, length;
+
+        size_t remaining() const noexcept { return length - next; }
+        void step() noexcept
+        {
+            pair.step(l[next], r[next]);
+            ++next;
+        }
+    };
+    Steps begin() const noexcept { return {pair, l, r, next, length}; }
+    void end(const Steps& steps) noexcept
+    {
+        pair.continueFrom(steps.pair);
+        next = steps.next;
+    }
+    // After the compressor's block: the followers end where the block does.
+    void finish() noexcept
+    {
+        finishChunk();
+        pair.store();
+    }
+
+private:
+    void finishChunk() noexcept
+    {
+        if (next < length)
+        {
+            pair.store();
+            LevelFollower::processPair(left, right, l + next, r + next, length - next);
+            pair.reload();
+        }
+        next = length;
+    }
+};
+#endif
+
 } // namespace varnock

@@ -2,6 +2,7 @@
 
 #include "engine/Utf8.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -279,6 +280,51 @@ juce::ValueTree readBinaryTree(const void* data, size_t size)
     if (!isWellFormedBinaryTree(data, size))
         return {};
     return juce::ValueTree::readFromData(data, size);
+}
+
+juce::ValueTree completeState(const juce::ValueTree& source, const juce::Identifier& type, const char* versionProperty,
+                              int version, bool missingTakesDefault, const std::array<float, numParameters>& current)
+{
+    // The state becomes this version's, whichever version wrote the source; the source's other root
+    // properties come along, including ones this version does not know.
+    juce::ValueTree complete(type);
+    const juce::Identifier versionId(versionProperty);
+    complete.setProperty(versionId, version, nullptr);
+    for (int i = 0; i < source.getNumProperties(); ++i)
+    {
+        const auto name = source.getPropertyName(i);
+        if (name != versionId)
+            complete.setProperty(name, source.getProperty(name), nullptr);
+    }
+
+    // Parameters in the code-unit order of their ids, the order a fresh state holds them in.
+    std::array<size_t, numParameters> order{};
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [](size_t a, size_t b) { return std::strcmp(parameterTable[a].id, parameterTable[b].id) < 0; });
+
+    for (const auto index : order)
+    {
+        const juce::String id(parameterTable[index].id);
+        const auto child = source.getChildWithProperty("id", id);
+        auto value = child.isValid() ? finiteNumber(child.getProperty("value")) : std::nullopt;
+        if (!child.isValid() && missingTakesDefault)
+        {
+            value = parameterTable[index].defaultValue;
+        }
+        else if (!value.has_value())
+        {
+            const float present = current[index];
+            value = std::isfinite(present) ? present : parameterTable[index].defaultValue;
+        }
+
+        juce::ValueTree param("PARAM");
+        param.setProperty("id", id, nullptr);
+        param.setProperty("value", *value, nullptr);
+        complete.appendChild(param, nullptr);
+    }
+    return complete;
 }
 
 } // namespace varnock

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "engine/ParameterTable.h"
+
 #include <juce_data_structures/juce_data_structures.h>
+
+#include <array>
 
 #include <optional>
 
@@ -27,5 +31,12 @@ bool xmlInstructionsOnlyBeforeRoot(const juce::String& text);
 
 // The tree held by the bytes, or an invalid tree when they are not a well-formed binary tree.
 juce::ValueTree readBinaryTree(const void* data, size_t size);
+
+// A tree about to become the state, completed: of the given type, this version's version property, the
+// source's other root properties, and one PARAM child per parameter in the order a fresh state holds them.
+// A child's value is taken when it is a finite number; one that is not keeps the parameter's present value
+// (current), as does a missing child unless missingTakesDefault gives it its default.
+juce::ValueTree completeState(const juce::ValueTree& source, const juce::Identifier& type, const char* versionProperty,
+                              int version, bool missingTakesDefault, const std::array<float, numParameters>& current);
 
 } // namespace varnock

@@ -1,6 +1,8 @@
 #include "engine/TessaroAudioProcessor.h"
 
 #include "editor/TessaroAudioProcessorEditor.h"
+#include "engine/BlockScans.h"
+#include "engine/SaturationBlocks.h"
 #include "engine/StateSerialisation.h"
 #include "presets/FactoryPrograms.h"
 
@@ -21,6 +23,17 @@ constexpr double gainRampSeconds = 0.02;
 constexpr float sideChainCutoffHz = 250.0f, sideChainResonance = 0.1f;
 // A switch parameter counts as on above this plain value.
 constexpr float switchThreshold = 0.5f;
+// A cut filter at the open end of its range is switched out, not run: the low-pass from just under
+// 20 kHz up, the high-pass from just over 20 Hz down (room for a host's rounding of the range's end).
+constexpr float lowPassOutFromHz = 19999.0f, highPassOutUpToHz = 20.1f;
+bool lowPassIn(float cutoffHz) noexcept
+{
+    return cutoffHz < lowPassOutFromHz;
+}
+bool highPassIn(float cutoffHz) noexcept
+{
+    return cutoffHz > highPassOutUpToHz;
+}
 
 // Moves a ramped gain only when the target really changes, so a steady value never restarts its ramp.
 void setGainTarget(juce::dsp::Gain<float>& gain, float newTarget) noexcept
@@ -61,134 +74,6 @@ void applyGain(juce::dsp::Gain<float>& gain, Block block, bool plain) noexcept
     }
 }
 
-// The saturation character, templated so the inner loop carries no per-sample decision.
-template <SaturationType type, bool inlineMaths> void saturateBlock(float* x, size_t numSamples) noexcept
-{
-    for (size_t i = 0; i < numSamples; ++i)
-        x[i] = inlineMaths ? saturateInline<type>(x[i]) : saturate<type>(x[i]);
-}
-
-#if QMCOMP_WIDE_VECTORS
-// The inline curves compiled for 256-bit registers, eight samples at a time, chosen at run time like the
-// compressor's wide loops (and switched with them). No fused multiply-add: lane by lane the operations are
-// those of the 128-bit loop, so the samples are the same to the bit. In the 128-bit build the selects and
-// the division of the arctangent take most of the time at 8x.
-template <SaturationType type>
-__attribute__((target("avx2"))) void saturateBlockWide(float* x, size_t numSamples) noexcept
-{
-    for (size_t i = 0; i < numSamples; ++i)
-        x[i] = saturateInline<type>(x[i]);
-}
-#endif
-
-// Returns whether the 256-bit loop ran.
-template <bool inlineMaths> bool saturateBlock(SaturationType type, float* x, size_t numSamples) noexcept
-{
-#if QMCOMP_WIDE_VECTORS
-    if (inlineMaths && QMCompEngine::Compressor::Fet<float>::useWideVectors)
-    {
-        switch (type)
-        {
-        case SaturationType::mild:
-            saturateBlockWide<SaturationType::mild>(x, numSamples);
-            break;
-        case SaturationType::medium:
-            saturateBlockWide<SaturationType::medium>(x, numSamples);
-            break;
-        case SaturationType::heavy:
-            saturateBlockWide<SaturationType::heavy>(x, numSamples);
-            break;
-        case SaturationType::clean:
-            break;
-        }
-        return true;
-    }
-#endif
-    switch (type)
-    {
-    case SaturationType::mild:
-        saturateBlock<SaturationType::mild, inlineMaths>(x, numSamples);
-        break;
-    case SaturationType::medium:
-        saturateBlock<SaturationType::medium, inlineMaths>(x, numSamples);
-        break;
-    case SaturationType::heavy:
-        saturateBlock<SaturationType::heavy, inlineMaths>(x, numSamples);
-        break;
-    case SaturationType::clean:
-        break;
-    }
-    return false;
-}
-
-#if defined(__SSE2__)
-// The output followers as the compressor's companion (see Fet::processStereoBlock): they step through each
-// chunk of its output, once final, sample by sample beside the compressor's envelope over the next chunk,
-// two chains of dependent steps side by side. What the envelope loops leave (the last chunk, and chunks the
-// compressor passes without an envelope, gathered while they are contiguous) goes through processPair,
-// whose quarters take a quarter of the dependent steps.
-struct FollowerCompanion
-{
-    LevelFollower& left;
-    LevelFollower& right;
-    LevelFollower::Pair pair{left, right};
-    const float* l = nullptr;
-    const float* r = nullptr;
-    size_t length = 0, next = 0;
-
-    void follow(const float* newLeft, const float* newRight, size_t n) noexcept
-    {
-        if (next == 0 && length > 0 && newLeft == l + length && newRight == r + length)
-        {
-            length += n;
-            return;
-        }
-        finishChunk();
-        l = newLeft;
-        r = newRight;
-        length = n;
-        next = 0;
-    }
-    struct Steps
-    {
-        LevelFollower::Pair pair;
-        const float* l;
-        const float* r;
-        size_t next, length;
-
-        size_t remaining() const noexcept { return length - next; }
-        void step() noexcept
-        {
-            pair.step(l[next], r[next]);
-            ++next;
-        }
-    };
-    Steps begin() const noexcept { return {pair, l, r, next, length}; }
-    void end(const Steps& steps) noexcept
-    {
-        pair.continueFrom(steps.pair);
-        next = steps.next;
-    }
-    // After the compressor's block: the followers end where the block does.
-    void finish() noexcept
-    {
-        finishChunk();
-        pair.store();
-    }
-
-private:
-    void finishChunk() noexcept
-    {
-        if (next < length)
-        {
-            pair.store();
-            LevelFollower::processPair(left, right, l + next, r + next, length - next);
-            pair.reload();
-        }
-        next = length;
-    }
-};
-#endif
 } // namespace
 
 //==============================================================================
@@ -355,14 +240,11 @@ void TessaroAudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
     for (auto* f : {&preLowPass, &preHighPass, &postLowPass, &postHighPass})
         f->reset();
 
-    // Whatever the last run left behind, a new preparation starts the compressor from rest.
+    // Whatever the last run left behind, a new preparation starts the compressor from rest. Its ratio and
+    // saturation are fixed; its times and gains follow the settings, set by the first block's configuration.
     compressor.reset();
     compressor.setRatio(16.0f);
     compressor.setSaturation(1.0f);
-    compressor.setAttack(0.02f);
-    compressor.setRelease(925.0f);
-    compressor.setInputGain(1.0f);
-    compressor.setSideChainGain(1.0f);
 
     // The detector only reads the left side-chain channel; one filter channel is enough.
     sideChainFilter.prepare({sampleRate, (juce::uint32)preparedBlockSize, 1});
@@ -483,22 +365,22 @@ void TessaroAudioProcessor::refreshRawValues() const noexcept
 TessaroAudioProcessor::BlockSettings TessaroAudioProcessor::readSettings() const noexcept
 {
     // Called right after refreshRawValues(): every value is read from the record it made.
-    const auto raw = [this](varnock::ParamIndex index) { return lastFiniteRaw[(size_t)index]; };
-    const auto rawSwitch = [&raw](varnock::ParamIndex index) { return raw(index) > switchThreshold; };
+    const auto recorded = [this](varnock::ParamIndex index) { return lastFiniteRaw[(size_t)index]; };
+    const auto recordedSwitch = [&recorded](varnock::ParamIndex index) { return recorded(index) > switchThreshold; };
     BlockSettings s{};
-    s.fastAttack = rawSwitch(pAttackFast);
-    s.power = rawSwitch(pPower);
-    s.phase = rawSwitch(pPhase);
-    s.saturation = selectSaturation(rawSwitch(pTypeB), rawSwitch(pTypeC), rawSwitch(pTypeD));
-    s.driveDb = raw(pCrust);
-    s.smash = raw(pSmash);
-    s.preLoCut = raw(pPreLoCut);
-    s.preHiCut = raw(pPreHiCut);
-    s.postLoCut = raw(pPostLoCut);
-    s.postHiCut = raw(pPostHiCut);
-    s.mix = raw(pMix) / 100.0f;
-    s.outputDb = raw(pOutput);
-    s.autoGain = rawSwitch(pAutoGain);
+    s.fastAttack = recordedSwitch(pAttackFast);
+    s.power = recordedSwitch(pPower);
+    s.phase = recordedSwitch(pPhase);
+    s.saturation = selectSaturation(recordedSwitch(pTypeB), recordedSwitch(pTypeC), recordedSwitch(pTypeD));
+    s.driveDb = recorded(pCrust);
+    s.smash = recorded(pSmash);
+    s.preLoCut = recorded(pPreLoCut);
+    s.preHiCut = recorded(pPreHiCut);
+    s.postLoCut = recorded(pPostLoCut);
+    s.postHiCut = recorded(pPostHiCut);
+    s.mix = recorded(pMix) / 100.0f;
+    s.outputDb = recorded(pOutput);
+    s.autoGain = recordedSwitch(pAutoGain);
     return s;
 }
 
@@ -671,7 +553,9 @@ void TessaroAudioProcessor::runChain(juce::AudioBuffer<float>& buffer, int numOu
 
     if (!plan.valid || plan.numChannels != numChannels)
         makePlan(settings, numChannels);
-    sanitiseInput(buffer, numChannels, plan.driveFolded ? driveGain.getGainLinear() : 1.0f);
+    const float inputGain = plan.driveFolded ? driveGain.getGainLinear() : 1.0f;
+    for (int ch = 0; ch < numChannels; ++ch)
+        blockscan::sanitise(buffer.getWritePointer(ch), numSamples, inputCeiling, inputGain);
     Block whole(buffer.getArrayOfWritePointers(), (size_t)numChannels, (size_t)numSamples);
 
     // A host may hand over more samples than it announced; work through them in prepared-size pieces
@@ -689,13 +573,13 @@ void TessaroAudioProcessor::runChain(juce::AudioBuffer<float>& buffer, int numOu
     bool finite = true;
     float peakLeft = 0.0f, peakRight = 0.0f;
     if (plan.outputGainFolded)
-        scanPeaks<true>(buffer.getWritePointer(0), buffer.getWritePointer(1), numSamples,
+        blockscan::stereoPeaks<true>(buffer.getWritePointer(0), buffer.getWritePointer(1), numSamples,
                         outputGain.getGainLinear(), peakLeft, peakRight, finite);
     else if (numChannels > 1)
-        scanPeaks<false>(buffer.getWritePointer(0), buffer.getWritePointer(1), numSamples, 1.0f, peakLeft,
+        blockscan::stereoPeaks<false>(buffer.getWritePointer(0), buffer.getWritePointer(1), numSamples, 1.0f, peakLeft,
                          peakRight, finite);
     else if (numChannels > 0)
-        peakLeft = peakRight = scanPeak(buffer.getReadPointer(0), numSamples, finite);
+        peakLeft = peakRight = blockscan::peak(buffer.getReadPointer(0), numSamples, finite);
     if (!recoverFromNonFiniteState(buffer, finite))
         peakLeft = peakRight = 0.0f; // the block was muted
 
@@ -729,105 +613,6 @@ void TessaroAudioProcessor::parkMeters() noexcept
         level->envelope.store(0.0f);
     }
     gainReductionNeedle.store(1.0f);
-}
-
-void TessaroAudioProcessor::sanitiseInput(juce::AudioBuffer<float>& buffer, int numChannels,
-                                          float gain) const noexcept
-{
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto* x = buffer.getWritePointer(ch);
-        // Written without branches so the loop vectorises.
-        for (int i = 0, n = buffer.getNumSamples(); i < n; ++i)
-        {
-            const float v = x[i];
-            const float clipped = std::min(std::max(v, -inputCeiling), inputCeiling);
-            x[i] = (std::fabs(v) <= std::numeric_limits<float>::max() ? clipped : 0.0f) * gain;
-        }
-    }
-}
-
-float TessaroAudioProcessor::scanPeak(const float* x, int numSamples, bool& finite) noexcept
-{
-    int i = 0;
-    float peak = 0.0f;
-#if defined(__SSE2__)
-    // |x| by clearing the sign bit; a NaN or infinity fails the compare with the largest float.
-    const __m128 magnitudeBits = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
-    __m128 peaks = _mm_setzero_ps(), allFinite = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    for (; i + 4 <= numSamples; i += 4)
-    {
-        const __m128 magnitude = _mm_and_ps(_mm_loadu_ps(x + i), magnitudeBits);
-        peaks = _mm_max_ps(peaks, magnitude);
-        allFinite = _mm_and_ps(allFinite, _mm_cmple_ps(magnitude, largest));
-    }
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, peaks);
-    peak = std::max(std::max(lanes[0], lanes[1]), std::max(lanes[2], lanes[3]));
-    finite = finite && _mm_movemask_ps(allFinite) == 0xf;
-#endif
-    for (; i < numSamples; ++i)
-    {
-        const float magnitude = std::fabs(x[i]);
-        peak = std::max(peak, magnitude);
-        finite = finite && magnitude <= std::numeric_limits<float>::max();
-    }
-    return peak;
-}
-
-// Both channels of a stereo block in one pass, with one reduction at the end: at small host blocks the
-// set-up and the reduction cost as much as the samples.
-template <bool scale>
-void TessaroAudioProcessor::scanPeaks(float* left, float* right, int numSamples, float gain, float& peakLeft,
-                                      float& peakRight, bool& finite) noexcept
-{
-    int i = 0;
-    float peakL = 0.0f, peakR = 0.0f;
-#if defined(__SSE2__)
-    const __m128 magnitudeBits = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
-    const __m128 largest = _mm_set1_ps(std::numeric_limits<float>::max());
-    __m128 peaksL = _mm_setzero_ps(), peaksR = _mm_setzero_ps();
-    __m128 allFinite = _mm_castsi128_ps(_mm_set1_epi32(-1));
-    const __m128 g = _mm_set1_ps(gain);
-    for (; i + 4 <= numSamples; i += 4)
-    {
-        __m128 rawL = _mm_loadu_ps(left + i), rawR = _mm_loadu_ps(right + i);
-        if constexpr (scale)
-        {
-            rawL = _mm_mul_ps(rawL, g);
-            rawR = _mm_mul_ps(rawR, g);
-            _mm_storeu_ps(left + i, rawL);
-            _mm_storeu_ps(right + i, rawR);
-        }
-        const __m128 l = _mm_and_ps(rawL, magnitudeBits);
-        const __m128 r = _mm_and_ps(rawR, magnitudeBits);
-        peaksL = _mm_max_ps(peaksL, l);
-        peaksR = _mm_max_ps(peaksR, r);
-        allFinite = _mm_and_ps(allFinite, _mm_and_ps(_mm_cmple_ps(l, largest), _mm_cmple_ps(r, largest)));
-    }
-    // {L0 L1 R0 R1} and {L2 L3 R2 R3}, then the maximum of each pair.
-    const __m128 halves = _mm_max_ps(_mm_shuffle_ps(peaksL, peaksR, _MM_SHUFFLE(1, 0, 1, 0)),
-                                     _mm_shuffle_ps(peaksL, peaksR, _MM_SHUFFLE(3, 2, 3, 2)));
-    const __m128 pairs = _mm_max_ps(halves, _mm_shuffle_ps(halves, halves, _MM_SHUFFLE(2, 3, 0, 1)));
-    peakL = _mm_cvtss_f32(pairs);
-    peakR = _mm_cvtss_f32(_mm_movehl_ps(pairs, pairs));
-    finite = finite && _mm_movemask_ps(allFinite) == 0xf;
-#endif
-    for (; i < numSamples; ++i)
-    {
-        if constexpr (scale)
-        {
-            left[i] *= gain;
-            right[i] *= gain;
-        }
-        const float l = std::fabs(left[i]), r = std::fabs(right[i]);
-        peakL = std::max(peakL, l);
-        peakR = std::max(peakR, r);
-        finite = finite && l <= std::numeric_limits<float>::max() && r <= std::numeric_limits<float>::max();
-    }
-    peakLeft = peakL;
-    peakRight = peakR;
 }
 
 // With the input sanitised nothing should go non-finite; should it happen anyway, the block is muted and
@@ -878,8 +663,8 @@ void TessaroAudioProcessor::makePlan(const BlockSettings& s, int numChannels) no
     plan.driveFolded = !plain && !plan.sideChainNeeded && !plan.dryNeeded && !driveGain.isSmoothing();
     plan.outputGainFolded = !plain && numChannels == 2 && !outputGain.isSmoothing();
     // Cut filters at their ends and a gain resting at exactly 1 would leave every sample as it is.
-    plan.preFilters = s.preHiCut < 19999.0f || s.preLoCut > 20.1f;
-    plan.postFilters = s.postHiCut < 19999.0f || s.postLoCut > 20.1f || s.phase;
+    plan.preFilters = lowPassIn(s.preHiCut) || highPassIn(s.preLoCut);
+    plan.postFilters = lowPassIn(s.postHiCut) || highPassIn(s.postLoCut) || s.phase;
     plan.wetPass = plain || wetGain.isSmoothing() || wetGain.getGainLinear() != 1.0f;
     // configureBlock is the only place that moves a target (and it drops the plan).
     plan.valid = !plain && !driveGain.isSmoothing() && !dryGain.isSmoothing() && !wetGain.isSmoothing() &&
@@ -1079,8 +864,8 @@ void TessaroAudioProcessor::runCore(Block block, float* sideChain, const BlockSe
 
 void TessaroAudioProcessor::applyPreFilters(Block block, const BlockSettings& s) noexcept
 {
-    const bool lowPassOn = s.preHiCut < 19999.0f;
-    const bool highPassOn = s.preLoCut > 20.1f;
+    const bool lowPassOn = lowPassIn(s.preHiCut);
+    const bool highPassOn = highPassIn(s.preLoCut);
     if (!lowPassOn && !highPassOn)
         return;
 
@@ -1105,8 +890,8 @@ void TessaroAudioProcessor::applyPreFilters(Block block, const BlockSettings& s)
 
 void TessaroAudioProcessor::applyPostFiltersAndPolarity(Block block, const BlockSettings& s) noexcept
 {
-    const bool lowPassOn = s.postHiCut < 19999.0f;
-    const bool highPassOn = s.postLoCut > 20.1f;
+    const bool lowPassOn = lowPassIn(s.postHiCut);
+    const bool highPassOn = highPassIn(s.postLoCut);
     const float polarity = s.phase ? -1.0f : 1.0f;
     if (!lowPassOn && !highPassOn && !s.phase)
         return;
@@ -1195,46 +980,11 @@ void TessaroAudioProcessor::setStateInformation(const void* data, int sizeInByte
 juce::ValueTree TessaroAudioProcessor::makeCompleteState(const juce::ValueTree& source,
                                                          MissingParameter missing) const
 {
-    // The state becomes this version's, whichever version wrote the source; the source's other root
-    // properties come along, including ones this version does not know.
-    juce::ValueTree complete(parameters->state.getType());
-    const juce::Identifier versionId(stateVersionProperty);
-    complete.setProperty(versionId, stateVersion, nullptr);
-    for (int i = 0; i < source.getNumProperties(); ++i)
-    {
-        const auto name = source.getPropertyName(i);
-        if (name != versionId)
-            complete.setProperty(name, source.getProperty(name), nullptr);
-    }
-
-    // Parameters in the code-unit order of their ids, the order a fresh state holds them in.
-    std::array<size_t, numParameters> order{};
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [](size_t a, size_t b) { return std::strcmp(parameterTable[a].id, parameterTable[b].id) < 0; });
-
-    for (const auto index : order)
-    {
-        const juce::String id(parameterTable[index].id);
-        const auto child = source.getChildWithProperty("id", id);
-        auto value = child.isValid() ? finiteNumber(child.getProperty("value")) : std::nullopt;
-        if (!child.isValid() && missing == MissingParameter::takeDefault)
-        {
-            value = parameterTable[index].defaultValue;
-        }
-        else if (!value.has_value())
-        {
-            const float current = rawParameters[index]->load();
-            value = std::isfinite(current) ? current : parameterTable[index].defaultValue;
-        }
-
-        juce::ValueTree param("PARAM");
-        param.setProperty("id", id, nullptr);
-        param.setProperty("value", *value, nullptr);
-        complete.appendChild(param, nullptr);
-    }
-    return complete;
+    std::array<float, numParameters> current{};
+    for (size_t i = 0; i < current.size(); ++i)
+        current[i] = rawParameters[i]->load();
+    return completeState(source, parameters->state.getType(), stateVersionProperty, stateVersion,
+                         missing == MissingParameter::takeDefault, current);
 }
 
 //==============================================================================

@@ -121,28 +121,10 @@ public:
     QMCompEngine::Compressor::Fet<float> compressor;
     juce::StringArray osChoices;
 
-    varnock::StereoFirstOrderFilter preLowPass, preHighPass, postLowPass, postHighPass;
-    juce::dsp::LadderFilter<float> sideChainFilter;
-    // The same filter on a shorter schedule; the framework's object above serves the plain chain.
-    varnock::SideChainLadder sideChainLadder;
-
-    juce::dsp::Gain<float> driveGain, outputGain, dryGain, wetGain;
-
     std::unique_ptr<juce::AudioProcessorValueTreeState> parameters;
     std::unique_ptr<ProcessorPresetManager> presetManager;
 
-    juce::AudioBuffer<float> dryBuffer, sideChainBuffer;
     int currentOversamplingIndex = -1;
-    // The factor whose latency was last told to the host. A restore may report a factor before the audio
-    // thread runs it; should the selection come back to the running factor, its latency is told again.
-    std::atomic<int> reportedLatencyIndex{0};
-
-    using OversamplerSet = std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3>;
-    OversamplerSet mainOversamplers, sideChainOversamplers, dryOversamplers;
-    // The same filters with both channels run together; the framework's objects above serve the plain chain
-    // and report the latency.
-    using FastOversamplerSet = std::array<std::unique_ptr<varnock::PolyphaseOversampler>, 3>;
-    FastOversamplerSet fastMainOversamplers, fastSideChainOversamplers, fastDryOversamplers;
 
     // Runs every stage of the chain on every block, sample by sample, as the plain chain does; the
     // optimised path must give the same samples. For comparisons in the tests.
@@ -172,6 +154,26 @@ public:
     std::array<std::atomic<float>*, varnock::numParameters> rawParameters{};
 
 private:
+    varnock::StereoFirstOrderFilter preLowPass, preHighPass, postLowPass, postHighPass;
+    juce::dsp::LadderFilter<float> sideChainFilter;
+    // The same filter on a shorter schedule; the framework's object above serves the plain chain.
+    varnock::SideChainLadder sideChainLadder;
+
+    juce::dsp::Gain<float> driveGain, outputGain, dryGain, wetGain;
+
+    juce::AudioBuffer<float> dryBuffer, sideChainBuffer;
+
+    // The factor whose latency was last told to the host. A restore may report a factor before the audio
+    // thread runs it; should the selection come back to the running factor, its latency is told again.
+    std::atomic<int> reportedLatencyIndex{0};
+
+    using OversamplerSet = std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3>;
+    OversamplerSet mainOversamplers, sideChainOversamplers, dryOversamplers;
+    // The same filters with both channels run together; the framework's objects above serve the plain chain
+    // (the latency each factor reports is worked out from the filters' design alone, in latencyForIndex).
+    using FastOversamplerSet = std::array<std::unique_ptr<varnock::PolyphaseOversampler>, 3>;
+    FastOversamplerSet fastMainOversamplers, fastSideChainOversamplers, fastDryOversamplers;
+
     // Everything the audio thread needs from the parameters, read once per block.
     struct BlockSettings
     {
@@ -209,14 +211,6 @@ private:
     // starts its gains and the compressor's smoothers on their targets instead of ramping up to them.
     void startChainFromRest() noexcept;
     void parkMeters() noexcept;
-    // Clips the input to the ceiling, zeroes what is not a finite number, then scales it by gain.
-    void sanitiseInput(juce::AudioBuffer<float>& buffer, int numChannels, float gain) const noexcept;
-    // The peak magnitude of a channel; clears finite when a sample is not a finite number.
-    static float scanPeak(const float* x, int numSamples, bool& finite) noexcept;
-    // With scale, each sample is first multiplied by gain (and stored), then measured.
-    template <bool scale>
-    static void scanPeaks(float* left, float* right, int numSamples, float gain, float& peakLeft,
-                          float& peakRight, bool& finite) noexcept;
     // Mutes the block and starts the chain from rest when its output or state went non-finite; returns
     // whether it was fine.
     bool recoverFromNonFiniteState(juce::AudioBuffer<float>& buffer, bool outputFinite) noexcept;
