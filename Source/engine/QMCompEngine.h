@@ -22,6 +22,10 @@
 namespace QMCompEngine
 {
 
+// Decibels from a natural logarithm and back: 20 log10 x = (20 / ln 10) ln x.
+template <typename T> constexpr T decibelsPerNeper = T(8.685889638065035);
+template <typename T> constexpr T nepersPerDecibel = T(0.11512925464970229);
+
 #if QMCOMP_WIDE_VECTORS
 inline bool processorHasWideVectors() noexcept
 {
@@ -212,7 +216,7 @@ public:
         const T detector =
             s.sideChainEnabled ? std::abs(sideChain) : (std::abs(left) + std::abs(right)) * T(0.5);
         // 20 log10(d), through the natural logarithm, which the C library computes considerably faster.
-        const T levelDb = s.floorGain > detector ? s.floorDb : T(8.685889638065035) * std::log(detector);
+        const T levelDb = s.floorGain > detector ? s.floorDb : decibelsPerNeper<T> * std::log(detector);
 
         const T threshold = s.thresholdSmoother.step();
         const T ratio = s.ratioSmoother.step();
@@ -227,7 +231,7 @@ public:
             saturate<false>(s, left, right);
 
         // 10^(-env/20), written as an exponential because it is cheaper per sample.
-        const T reduction = std::exp(s.envelopeDb * T(-0.11512925464970229));
+        const T reduction = std::exp(s.envelopeDb * -nepersPerDecibel<T>);
         left *= reduction;
         right *= reduction;
 
@@ -303,7 +307,7 @@ public:
                 gainComputer.slope = T(1) - T(1) / gainComputer.ratio;
                 // Below this detector level the level in dB is under the threshold by far more than the
                 // logarithm's rounding, so the target is zero whatever the logarithm would give.
-                gainComputer.quietBelow = std::exp(gainComputer.threshold * T(0.11512925464970229)) * T(0.9999);
+                gainComputer.quietBelow = std::exp(gainComputer.threshold * nepersPerDecibel<T>) * T(0.9999);
             }
             restingConstants.k = Settled{s.sideChainGainSmoother.target, s.inputGainSmoother.target,
                                          s.outputGainSmoother.target,    gainComputer.threshold,
@@ -384,7 +388,7 @@ private:
             const T d = detector[i];
             // Computed for every sample, used only above the floor.
             const T logD = varnock::fastmath::log(d);
-            const T levelDb = floorGain > d ? floorDb : T(8.685889638065035) * logD;
+            const T levelDb = floorGain > d ? floorDb : decibelsPerNeper<T> * logD;
             const T over = levelDb > threshold ? (levelDb - threshold) * slope : T(0);
             target[i] = d > quietBelow ? over : T(0);
         }
@@ -595,7 +599,7 @@ private:
                 r = active ? sr : r;
             }
             // At a zero envelope this is exactly 1, as if the stage were skipped.
-            const T reduction = varnock::fastmath::exp(e * T(-0.11512925464970229));
+            const T reduction = varnock::fastmath::exp(e * -nepersPerDecibel<T>);
             outLeft[i] = l * reduction * makeUp;
             outRight[i] = r * reduction * makeUp;
         }
@@ -614,7 +618,7 @@ private:
                 s.envelopeDb = envelope;
                 saturateInline(s, l, r);
             }
-            const T reduction = varnock::fastmath::exp(envelope * T(-0.11512925464970229));
+            const T reduction = varnock::fastmath::exp(envelope * -nepersPerDecibel<T>);
             l *= reduction;
             r *= reduction;
         }
