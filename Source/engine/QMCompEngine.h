@@ -34,16 +34,6 @@ inline bool processorHasWideVectors() noexcept
 }
 #endif
 
-template <typename T> class Processor
-{
-public:
-    virtual ~Processor() = default;
-    virtual void init(T sampleRate) = 0;
-    virtual void processMono(T& sample, T sideChain) = 0;
-    virtual void processStereo(T& left, T& right, T sideChain) = 0;
-    virtual void setSideChain(bool enabled) = 0;
-};
-
 // A one-pole smoother that snaps onto its target once float arithmetic stops moving it,
 // so a settled value is exactly the target instead of creeping towards it forever.
 template <typename T> struct OnePoleSmoother
@@ -84,7 +74,7 @@ template <typename T> inline T coefficientForTime(T sampleRate, T milliseconds) 
 namespace Compressor
 {
 
-template <typename T> class Fet final : public Processor<T>
+template <typename T> class Fet
 {
 public:
     struct State
@@ -115,7 +105,7 @@ public:
     static inline bool useWideVectors = processorHasWideVectors();
 #endif
 
-    void init(T sampleRate) override
+    void init(T sampleRate)
     {
         auto& s = *state;
         s.sampleRate = sampleRate;
@@ -129,7 +119,7 @@ public:
         restingConstants.valid = false;
     }
 
-    void setSideChain(bool enabled) override
+    void setSideChain(bool enabled)
     {
         state->sideChainEnabled = enabled;
         restingConstants.valid = false;
@@ -195,13 +185,13 @@ public:
     const State& getState() const noexcept { return *state; }
     T getGainReductionDb() const noexcept { return state->gainReductionDb; }
 
-    void processMono(T& sample, T sideChain) override
+    void processMono(T& sample, T sideChain)
     {
         T right = sample;
         processStereo(sample, right, sideChain);
     }
 
-    void processStereo(T& left, T& right, T sideChain) override
+    void processStereo(T& left, T& right, T sideChain)
     {
         auto& s = *state;
         restingConstants.valid = false; // the smoothers step
