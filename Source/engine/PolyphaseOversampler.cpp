@@ -196,140 +196,6 @@ inline __m128 runFixed(const __m128* coefficient, __m128 (&state)[sections], __m
     return x;
 }
 
-// Runs the chains over a block. Step4 takes four samples at a time (four steps of the chains, in order),
-// so that reading and writing the two channels costs a few whole-register moves rather than a lane at a
-// time; Step1 takes the remaining samples one by one. With these designs' two to four sections per path,
-// that shuffling, not the filtering, was most of the work.
-template <size_t sections, typename Step1, typename Step4>
-void runBlockFixed(StereoSections& chains, size_t numSamples, Step1&& step1, Step4&& step4) noexcept
-{
-    __m128 coefficient[sections], state[sections];
-    for (size_t k = 0; k < sections; ++k)
-    {
-        coefficient[k] = chains.coefficient[k];
-        state[k] = chains.state[k];
-    }
-    const auto run = [&](__m128 x) { return runFixed<sections>(coefficient, state, x); };
-    size_t i = 0;
-    for (; i + 4 <= numSamples; i += 4)
-        step4(i, run);
-    for (; i < numSamples; ++i)
-        step1(i, run);
-    for (size_t k = 0; k < sections; ++k)
-        chains.state[k] = state[k];
-}
-
-// Up to this many direct sections the block loops are specialised; the designs used here need fewer.
-constexpr size_t maxFixedSections = 12;
-
-template <typename Step1, typename Step4, size_t... n>
-void dispatchFixed(StereoSections& chains, size_t numSamples, Step1&& step1, Step4&& step4,
-                   std::integer_sequence<size_t, n...>) noexcept
-{
-    const bool found =
-        (((size_t)chains.sections == n + 1 && (runBlockFixed<n + 1>(chains, numSamples, step1, step4), true)) ||
-         ...);
-    if (!found)
-        for (size_t i = 0; i < numSamples; ++i)
-            step1(i, [&chains](__m128 x) { return chains.run(x); });
-}
-
-template <typename Step1, typename Step4>
-void runBlock(StereoSections& chains, size_t numSamples, Step1&& step1, Step4&& step4) noexcept
-{
-    dispatchFixed(chains, numSamples, step1, step4, std::make_integer_sequence<size_t, maxFixedSections>{});
-}
-
-void upsampleStereo(const float* coefficients, int numSections, int directSections, std::vector<float>* states,
-                    const float* const* in, float* const* out, size_t numSamples) noexcept
-{
-    StereoSections chains(coefficients, numSections, directSections, states[0], states[1]);
-    const float* inL = in[0];
-    const float* inR = in[1];
-    float* outL = out[0];
-    float* outR = out[1];
-    // Two steps' outputs {direct L, direct R, delayed L, delayed R} become four samples of each channel,
-    // {direct, delayed, direct, delayed}.
-    const auto storeTwo = [=](size_t i, __m128 y0, __m128 y1)
-    {
-        _mm_storeu_ps(outL + (i << 1), _mm_shuffle_ps(y0, y1, _MM_SHUFFLE(2, 0, 2, 0)));
-        _mm_storeu_ps(outR + (i << 1), _mm_shuffle_ps(y0, y1, _MM_SHUFFLE(3, 1, 3, 1)));
-    };
-    runBlock(
-        chains, numSamples,
-        [=](size_t i, auto&& run)
-        {
-            const __m128 y = run(_mm_setr_ps(inL[i], inR[i], inL[i], inR[i]));
-            // {direct L, delayed L, direct R, delayed R}: each channel's two output samples side by side.
-            const __m128 pairs = _mm_shuffle_ps(y, y, _MM_SHUFFLE(3, 1, 2, 0));
-            _mm_storel_pi(reinterpret_cast<__m64*>(outL + (i << 1)), pairs);
-            _mm_storeh_pi(reinterpret_cast<__m64*>(outR + (i << 1)), pairs);
-        },
-        [=](size_t i, auto&& run)
-        {
-            const __m128 l = _mm_loadu_ps(inL + i), r = _mm_loadu_ps(inR + i);
-            const __m128 first = _mm_unpacklo_ps(l, r), second = _mm_unpackhi_ps(l, r); // {L0 R0 L1 R1} ...
-            const __m128 y0 = run(_mm_movelh_ps(first, first));
-            const __m128 y1 = run(_mm_movehl_ps(first, first));
-            storeTwo(i, y0, y1);
-            const __m128 y2 = run(_mm_movelh_ps(second, second));
-            const __m128 y3 = run(_mm_movehl_ps(second, second));
-            storeTwo(i + 2, y2, y3);
-        });
-    chains.store(states, numSections);
-}
-
-void downsampleStereo(const float* coefficients, int numSections, int directSections, std::vector<float>* states,
-                      float* delays, float* const* buffer, float* const* out, size_t numSamples) noexcept
-{
-    StereoSections chains(coefficients, numSections, directSections, states[0], states[1]);
-    const float* inL = buffer[0];
-    const float* inR = buffer[1];
-    float* outL = out[0];
-    float* outR = out[1];
-    const __m128 half = _mm_set1_ps(0.5f);
-    // The last step's output: its delayed lanes (the upper half) are the next output's other half.
-    __m128 previous = _mm_setr_ps(0.0f, 0.0f, delays[0], delays[1]);
-    // Two outputs {L, R, L', R'}: each the delayed lanes of the step before plus this step's direct lanes,
-    // halved.
-    const auto mixTwo = [half](__m128 before, __m128 y0, __m128 y1)
-    {
-        const __m128 delayed = _mm_shuffle_ps(before, y0, _MM_SHUFFLE(3, 2, 3, 2));
-        return _mm_mul_ps(_mm_add_ps(delayed, _mm_movelh_ps(y0, y1)), half);
-    };
-    runBlock(
-        chains, numSamples,
-        [=, &previous](size_t i, auto&& run)
-        {
-            const size_t j = i << 1;
-            const __m128 y = run(_mm_setr_ps(inL[j], inR[j], inL[j + 1], inR[j + 1]));
-            const __m128 mixed = _mm_mul_ps(_mm_add_ps(_mm_movehl_ps(previous, previous), y), half);
-            _mm_store_ss(outL + i, mixed);
-            _mm_store_ss(outR + i, _mm_shuffle_ps(mixed, mixed, _MM_SHUFFLE(1, 1, 1, 1)));
-            previous = y;
-        },
-        [=, &previous](size_t i, auto&& run)
-        {
-            const size_t j = i << 1;
-            const __m128 l0 = _mm_loadu_ps(inL + j), r0 = _mm_loadu_ps(inR + j);
-            const __m128 l1 = _mm_loadu_ps(inL + j + 4), r1 = _mm_loadu_ps(inR + j + 4);
-            // {L0 R0 L1 R1} is one step's input: the direct lanes take the even samples, the delayed the odd.
-            const __m128 y0 = run(_mm_unpacklo_ps(l0, r0));
-            const __m128 y1 = run(_mm_unpackhi_ps(l0, r0));
-            const __m128 y2 = run(_mm_unpacklo_ps(l1, r1));
-            const __m128 y3 = run(_mm_unpackhi_ps(l1, r1));
-            const __m128 first = mixTwo(previous, y0, y1), second = mixTwo(y1, y2, y3);
-            _mm_storeu_ps(outL + i, _mm_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
-            _mm_storeu_ps(outR + i, _mm_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
-            previous = y3;
-        });
-    alignas(16) float lanes[4];
-    _mm_store_ps(lanes, previous);
-    delays[0] = lanes[2];
-    delays[1] = lanes[3];
-    chains.store(states, numSections);
-}
-
 // All stages in one pass instead of one stage over the whole block after another, as a pipeline: on each
 // tick every stage takes what the stage before it made on the tick before, so the work of one tick has no
 // dependencies from one stage to the next, and the processor can run the stages' chains of dependent
@@ -645,12 +511,8 @@ void PolyphaseOversampler::upsample(Stage& stage, const float* const* in, int nu
     const int sections = (int)p.coefficients.size();
     auto* const* out = stage.buffer.getArrayOfWritePointers();
     if (numChannels >= 2)
-#if defined(__SSE2__)
-        upsampleStereo(p.coefficients.data(), sections, p.directSections, stage.upState, in, out, numSamples);
-#else
         upsampleChains<2>(p.coefficients.data(), sections, p.directSections, stage.upState, in, out,
                           numSamples);
-#endif
     else
         upsampleChains<1>(p.coefficients.data(), sections, p.directSections, stage.upState, in, out,
                           numSamples);
@@ -663,13 +525,8 @@ void PolyphaseOversampler::downsample(Stage& stage, float* const* out, int numCh
     const int sections = (int)p.coefficients.size();
     auto* const* buffer = stage.buffer.getArrayOfWritePointers();
     if (numChannels >= 2)
-#if defined(__SSE2__)
-        downsampleStereo(p.coefficients.data(), sections, p.directSections, stage.downState, stage.delay, buffer,
-                         out, numSamples);
-#else
         downsampleChains<2>(p.coefficients.data(), sections, p.directSections, stage.downState, stage.delay,
                             buffer, out, numSamples);
-#endif
     else
         downsampleChains<1>(p.coefficients.data(), sections, p.directSections, stage.downState, stage.delay,
                             buffer, out, numSamples);
