@@ -10,6 +10,8 @@
 // magnified sheets of single frames, for looking at the art; tools/check-art.sh checks that two runs
 // agree and that Assets/ is current.
 
+#include "engine/MeterMaths.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
@@ -442,15 +444,11 @@ Image renderKnobStrip(const KnobStyle& s, int64 seed)
 //==============================================================================
 // The gain-reduction meter: a small lit VU face whose needle rests at 0 and falls left.
 
-// Where the processor puts the needle for a given gain reduction (0 = rest, 1 = full scale).
+// Where the processor puts the needle for a given gain reduction (0 = rest, 1 = full scale): the
+// processor's own curve, so the scale's ticks sit where the needle really points.
 float needleForReduction(double reductionDb)
 {
-    const double v = std::pow(10.0, (reductionDb - 2.15) / 20.0);
-    const auto p = (float)(0.000265126 + 0.3941142 * v + 1.47376 * v * v - 2.784559 * v * v * v +
-                           3.744436 * v * v * v * v - 1.828593 * v * v * v * v * v);
-    if (p < 0.0f)
-        return 1.0f;
-    return jlimit(0.0f, 1.0f, (0.597f - jmin(1.0f, p)) / 0.597f);
+    return varnock::needleFromGainReduction((float)reductionDb);
 }
 
 // The pivot sits below the visible face, under a black shroud, as in a full-size VU meter.
