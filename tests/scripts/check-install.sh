@@ -26,6 +26,10 @@ installed=${installed:-0}
 [ "$shipped" -gt 0 ] && [ "$installed" -eq "$shipped" ] || fail "$installed of $shipped presets in $root"
 [ ! -e "$scratch/elsewhere" ] || fail "something went to XDG_CONFIG_HOME, where the plug-in never looks"
 echo "$out" | grep -qF "$root" || fail "the output does not name the preset folder"
+# Hosts find the LV2 by the URI its manifest gives; the install checks that it reads there.
+if command -v lv2info >/dev/null 2>&1; then
+  echo "$out" | grep -qF "lv2info reads the installed bundle" || fail "lv2info did not read the installed bundle: $out"
+fi
 
 # The processor itself writes Default.rcp into its preset root on first start; a render starts one.
 python3 -c "import wave; w = wave.open('$scratch/in.wav', 'wb'); w.setnchannels(1); w.setsampwidth(2); \
