@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/TemporaryFiles.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
@@ -85,13 +87,6 @@ struct Observer
 // Validates everything first; the output file appears only once it is complete.
 Result run(const Options& options, const Observer& observer = {});
 
-// The hidden file a render writes before it becomes OUT: ".OUT.<process id>.<random>.tmp" beside OUT.
-juce::File temporaryOutputFor(const juce::File& output);
-
-// Removes temporary files of earlier renders into OUT that were left behind (killed, crashed, powered
-// off): those whose process is gone, and those of the form without a process id. A render still running
-// into the same OUT keeps its file. Returns how many were removed.
-int removeStaleTemporaryFiles(const juce::File& output);
 
 juce::String formatSummary(const Options& options, const Summary& summary);
 
