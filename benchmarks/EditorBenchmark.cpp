@@ -118,7 +118,8 @@ struct OpenWindow
     // A width of 0 opens no window: the processor alone, as a host has it with the window closed.
     explicit OpenWindow(int width, bool onScreen = true)
     {
-        EditorPreferences::useFiles(scratch.getChildFile("common.settings"), scratch.getChildFile("user.settings"));
+        EditorPreferences::useFiles(scratch.getChildFile("common.settings"),
+                                    scratch.getChildFile("user.settings"));
         processor = std::make_unique<TessaroAudioProcessor>(scratch.getChildFile("presets"));
         processor->setRateAndBufferSizeDetails(sampleRate, blockSize);
         processor->prepareToPlay(sampleRate, blockSize);
@@ -339,5 +340,10 @@ BENCHMARK(editorWork)
     ->Repetitions(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
-BENCHMARK(editorPaint)->Name("BM_EditorPaint")->ArgName("scale")->Arg(100)->Arg(150)->Unit(benchmark::kMillisecond);
+BENCHMARK(editorPaint)
+    ->Name("BM_EditorPaint")
+    ->ArgName("scale")
+    ->Arg(100)
+    ->Arg(150)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(editorTick)->Name("BM_EditorTick")->UseManualTime()->Iterations(300)->Unit(benchmark::kMicrosecond);

@@ -24,7 +24,9 @@ const char* const systemLv2Paths = "/usr/lib/x86_64-linux-gnu/lv2;/usr/lib/lv2";
 
 struct Setting
 {
-    Setting(juce::String n, float p, juce::String l = {}) : name(std::move(n)), plain(p), label(std::move(l)) {}
+    Setting(juce::String n, float p, juce::String l = {}) : name(std::move(n)), plain(p), label(std::move(l))
+    {
+    }
 
     juce::String name;  // hosted parameter name
     float plain;        // value in the port's own units

@@ -26,11 +26,13 @@ struct LargeTree
         juce::String favourites;
         for (int folder = 0; folder < 10; ++folder)
         {
-            const auto dir = root.getChildFile(flat || folder == 0 ? "User" : "Category " + juce::String(folder));
+            const auto dir =
+                root.getChildFile(flat || folder == 0 ? "User" : "Category " + juce::String(folder));
             dir.createDirectory();
             for (int i = 0; i < 1000; ++i)
             {
-                const auto file = dir.getChildFile("Preset " + juce::String(folder) + "-" + juce::String(i) + ".rcp");
+                const auto file =
+                    dir.getChildFile("Preset " + juce::String(folder) + "-" + juce::String(i) + ".rcp");
                 file.replaceWithText(text);
                 if (i % 100 == 0)
                     favourites << file.getRelativePathFrom(root) << "\r\n";

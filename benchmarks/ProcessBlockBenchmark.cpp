@@ -53,7 +53,8 @@ void runProcessBlock(benchmark::State& state, Setting setting, int blockSize)
         varnock::setPlainValue(*processor.parameters, "TypeD power", 1.0f);
         varnock::setPlainValue(*processor.parameters, "knob2", 15.0f);
         varnock::setPlainValue(*processor.parameters, "knob1", 0.0f);
-        varnock::setPlainValue(*processor.parameters, "AttacK power", setting == Setting::heavy ? 1.0f : 0.0f);
+        varnock::setPlainValue(*processor.parameters, "AttacK power",
+                               setting == Setting::heavy ? 1.0f : 0.0f);
     }
     processor.setRateAndBufferSizeDetails(sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);
@@ -266,8 +267,9 @@ int main(int argc, char** argv)
     for (const auto& s : {settings[0], settings[1]})
         for (const int size : {32, 64})
         {
-            auto* b = benchmark::RegisterBenchmark((std::string(s.name) + "/block:" + std::to_string(size)).c_str(),
-                                                   runProcessBlock, s.setting, size);
+            auto* b =
+                benchmark::RegisterBenchmark((std::string(s.name) + "/block:" + std::to_string(size)).c_str(),
+                                             runProcessBlock, s.setting, size);
             b->ArgName("os")->Arg(0)->Unit(benchmark::kMicrosecond);
             if (fixedBlocks > 0)
                 b->Iterations(fixedBlocks * 512 / size);

@@ -394,7 +394,8 @@ TEST(Compressor, TheWideBuildGivesTheSameSamples)
 {
     if (!QMCompEngine::processorHasWideVectors())
     {
-        ASSERT_FALSE(cpuInfoReportsAvx2()) << "the processor reports AVX2, yet the 256-bit loops are not used";
+        ASSERT_FALSE(cpuInfoReportsAvx2())
+            << "the processor reports AVX2, yet the 256-bit loops are not used";
         GTEST_SKIP() << "this processor has no 256-bit vectors";
     }
     const bool before = Fet::useWideVectors;

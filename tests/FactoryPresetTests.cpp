@@ -51,7 +51,8 @@ TEST(FactoryPresets, LibraryHasSixCategoriesOfRealPresets)
         // Exactly one TYPE on, so the window lights the one that sounds and no other.
         int typesOn = 0;
         for (auto* param : xml->getChildWithTagNameIterator("PARAM"))
-            if (param->getStringAttribute("id").startsWith("Type") && param->getDoubleAttribute("value") >= 0.5)
+            if (param->getStringAttribute("id").startsWith("Type") &&
+                param->getDoubleAttribute("value") >= 0.5)
                 ++typesOn;
         EXPECT_EQ(typesOn, 1) << f.getFullPathName();
     }

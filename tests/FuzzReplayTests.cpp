@@ -26,7 +26,8 @@ juce::Array<juce::File> storedInputs(const char* entry)
 {
     juce::Array<juce::File> files;
     for (const auto* kind : {"corpus", "regressions"})
-        files.addArray(inputs.getChildFile(kind).getChildFile(entry).findChildFiles(juce::File::findFiles, false));
+        files.addArray(
+            inputs.getChildFile(kind).getChildFile(entry).findChildFiles(juce::File::findFiles, false));
     files.sort();
     return files;
 }
@@ -62,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(Fuzzers, StoredFuzzInputs, ::testing::ValuesIn(varnock:
 TEST(FuzzSeeds, StateSeedsAreStatesThePluginSaves)
 {
     ScratchFolder presets;
-    for (const auto& file : inputs.getChildFile("corpus/host-state").findChildFiles(juce::File::findFiles, false, "preset-*"))
+    for (const auto& file :
+         inputs.getChildFile("corpus/host-state").findChildFiles(juce::File::findFiles, false, "preset-*"))
     {
         juce::MemoryBlock seed, saved;
         ASSERT_TRUE(file.loadFileAsData(seed));

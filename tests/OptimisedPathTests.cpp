@@ -84,8 +84,10 @@ struct Programme
     bool sustainedBass;
 };
 const Programme heldProgrammes[] = {
-    {"bass 45 Hz at 0.85", [](double t) { return 0.85 * std::sin(juce::MathConstants<double>::twoPi * 45.0 * t); }, true},
-    {"bass 55 Hz at 0.9", [](double t) { return 0.9 * std::sin(juce::MathConstants<double>::twoPi * 55.0 * t); }, true},
+    {"bass 45 Hz at 0.85",
+     [](double t) { return 0.85 * std::sin(juce::MathConstants<double>::twoPi * 45.0 * t); }, true},
+    {"bass 55 Hz at 0.9",
+     [](double t) { return 0.9 * std::sin(juce::MathConstants<double>::twoPi * 55.0 * t); }, true},
     {"DC 0.5", [](double) { return 0.5; }, false},
     {"square 100 Hz at 0.5", [](double t) { return std::fmod(t * 100.0, 1.0) < 0.5 ? 0.5 : -0.5; }, false},
 };
@@ -182,7 +184,8 @@ TEST(OptimisedPath, AStageRestartingFromRestNullsThroughTheSwitch)
     const Programme music{"music", nullptr, false};
     for (const auto* programme : {&music, &heldProgrammes[0], &heldProgrammes[2]})
     {
-        const auto input = programme->sample == nullptr ? musicLikeSignal(length) : render(*programme, rate, 1.5);
+        const auto input =
+            programme->sample == nullptr ? musicLikeSignal(length) : render(*programme, rate, 1.5);
         juce::AudioBuffer<float> first(2, switchAt), second(2, length - switchAt);
         for (int ch = 0; ch < 2; ++ch)
         {
@@ -196,7 +199,8 @@ TEST(OptimisedPath, AStageRestartingFromRestNullsThroughTheSwitch)
                 Pair pair;
                 for (auto* h : {&pair.optimised, &pair.reference})
                     h->set({{"os", (float)os}, {"knob2", 25.0f}, {sw.id, sw.before}});
-                EXPECT_LT(peakDifferenceDb(pair.optimised.render(first), pair.reference.render(first)), -100.0);
+                EXPECT_LT(peakDifferenceDb(pair.optimised.render(first), pair.reference.render(first)),
+                          -100.0);
                 pair.set(sw.id, sw.after);
                 const auto a = pair.optimised.render(second);
                 const auto b = pair.reference.render(second);
@@ -303,9 +307,9 @@ TEST(OptimisedPath, OversamplerMatchesTheFrameworkSampleForSample)
         }
 }
 
-// A follower over a block ends where stepping it sample by sample would, up to rounding: blocks of every length
-// around the four quarters the block path splits them into, over a loud start that then releases, a swell,
-// silence and a lone spike.
+// A follower over a block ends where stepping it sample by sample would, up to rounding: blocks of every
+// length around the four quarters the block path splits them into, over a loud start that then releases, a
+// swell, silence and a lone spike.
 TEST(OptimisedPath, AFollowerOverABlockEndsWhereSampleBySampleSteppingDoes)
 {
     const auto signal = [](int shape, size_t i)
@@ -315,10 +319,14 @@ TEST(OptimisedPath, AFollowerOverABlockEndsWhereSampleBySampleSteppingDoes)
         {
         // Loud samples now and then with long releases between, a swell, silence, and lone spikes: every
         // shape but silence moves within the two blocks at every length, the shortest included.
-        case 0: return i % 97 == 0 ? 0.9f : 0.001f * std::sin(0.3f * t);
-        case 1: return (0.6f + 0.5f * std::sin(0.01f * t)) * std::sin(0.2f * t);
-        case 2: return 0.0f;
-        default: return i % 37 == 1 ? -0.7f : 0.0f;
+        case 0:
+            return i % 97 == 0 ? 0.9f : 0.001f * std::sin(0.3f * t);
+        case 1:
+            return (0.6f + 0.5f * std::sin(0.01f * t)) * std::sin(0.2f * t);
+        case 2:
+            return 0.0f;
+        default:
+            return i % 37 == 1 ? -0.7f : 0.0f;
         }
     };
     for (const float rate : {48000.0f, 384000.0f})
@@ -385,7 +393,8 @@ TEST(OptimisedPath, TheWideSaturationGivesTheSameSamples)
 {
     if (!QMCompEngine::processorHasWideVectors())
     {
-        ASSERT_FALSE(cpuInfoReportsAvx2()) << "the processor reports AVX2, yet the 256-bit loops are not used";
+        ASSERT_FALSE(cpuInfoReportsAvx2())
+            << "the processor reports AVX2, yet the 256-bit loops are not used";
         GTEST_SKIP() << "this processor has no 256-bit vectors";
     }
     using Fet = QMCompEngine::Compressor::Fet<float>;
@@ -442,7 +451,8 @@ TEST(OptimisedPath, RunsExactlyTheStagesItsSettingsNeed)
         bool plain = false;
     };
     const std::vector<Stage> fastCore = {Stage::compressorWide, Stage::followersInCompressor};
-    auto with = [&](std::vector<Stage> stages) {
+    auto with = [&](std::vector<Stage> stages)
+    {
         stages.insert(stages.end(), fastCore.begin(), fastCore.end());
         return stages;
     };
@@ -452,7 +462,8 @@ TEST(OptimisedPath, RunsExactlyTheStagesItsSettingsNeed)
         {"ATK SLOW", {{"AttacK power", 0.0f}}, with({Stage::sideChain, Stage::drivePass})},
         {"MIX 50 %", {{"knob7", 50.0f}}, with({Stage::dryPath, Stage::drivePass, Stage::wetGainPass})},
         {"MIX 0 %", {{"knob7", 0.0f}}, with({Stage::dryPath, Stage::drivePass, Stage::wetGainPass})},
-        {"SMASH 20, output -6 dB, auto gain off", {{"knob2", 20.0f}, {"knob8", -6.0f}, {"autoGain", 0.0f}},
+        {"SMASH 20, output -6 dB, auto gain off",
+         {{"knob2", 20.0f}, {"knob8", -6.0f}, {"autoGain", 0.0f}},
          with({})},
         {"pre LoCut 100 Hz", {{"knob3", 100.0f}}, with({Stage::preFilters})},
         {"pre HiCut 8 kHz", {{"knob4", 8000.0f}}, with({Stage::preFilters})},

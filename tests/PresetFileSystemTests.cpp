@@ -14,9 +14,9 @@
 #include <atomic>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <optional>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <thread>
 #include <unistd.h>
 
@@ -53,7 +53,8 @@ void makeReadOnly(const juce::File& folder)
 juce::StringArray snapshot(const juce::File& folder)
 {
     juce::StringArray out;
-    for (const auto& entry : juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFilesAndDirectories))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(folder, true, "*", juce::File::findFilesAndDirectories))
         out.add(entry.getFile().getRelativePathFrom(folder) + (entry.isDirectory() ? "/" : "") + " " +
                 juce::String(entry.getFileSize()));
     out.sort(false);
@@ -150,9 +151,12 @@ TEST(PresetRoots, UnwritableMissingOrFileRootsStartListLoadAndRefuseSaves)
         juce::StringArray listed; // the flat list, relative to the root
     };
     const Case cases[] = {
-        {"missing, in a folder that cannot be written", true,
-         [](const juce::File& root) { makeReadOnly(root.getParentDirectory()); }, {}},
-        {"read-only, with presets", true,
+        {"missing, in a folder that cannot be written",
+         true,
+         [](const juce::File& root) { makeReadOnly(root.getParentDirectory()); },
+         {}},
+        {"read-only, with presets",
+         true,
          [&](const juce::File& root)
          {
              withPresets(root);
@@ -161,9 +165,12 @@ TEST(PresetRoots, UnwritableMissingOrFileRootsStartListLoadAndRefuseSaves)
          },
          {"Default.rcp", "User/Mine.rcp"}},
         {"a file", false, [](const juce::File& root) { root.replaceWithText("not a folder"); }, {}},
-        {"a link to nowhere", false,
-         [](const juce::File& root) { root.getSiblingFile("gone").createSymbolicLink(root, true); }, {}},
-        {"\"User\" is a file", false,
+        {"a link to nowhere",
+         false,
+         [](const juce::File& root) { root.getSiblingFile("gone").createSymbolicLink(root, true); },
+         {}},
+        {"\"User\" is a file",
+         false,
          [&](const juce::File& root)
          {
              withPresets(root);
@@ -313,8 +320,7 @@ TEST_F(PresetFiles, FilesThatChangeBetweenTheScanAndTheClickLoadNothing)
              f.getChildFile("inner.rcp").create();
          }},
         {"emptied", [](const juce::File& f) { f.replaceWithText(""); }},
-        {"cut short",
-         [](const juce::File& f) { f.replaceWithText(f.loadFileAsString().substring(0, 100)); }},
+        {"cut short", [](const juce::File& f) { f.replaceWithText(f.loadFileAsString().substring(0, 100)); }},
         {"its folder gone", [](const juce::File& f) { f.getParentDirectory().deleteRecursively(); }},
     };
     for (const auto& c : cases)
@@ -371,10 +377,19 @@ TEST_F(PresetFiles, ScansWhileAnotherProgramChangesTheFolders)
                 const auto file = folder.getChildFile("P" + juce::String(random.nextInt(20)) + ".rcp");
                 switch (random.nextInt(4))
                 {
-                case 0: folder.createDirectory(); file.replaceWithText(text); break;
-                case 1: file.deleteFile(); break;
-                case 2: folder.deleteRecursively(); break;
-                default: file.replaceWithText(text.substring(0, random.nextInt(text.length()))); break;
+                case 0:
+                    folder.createDirectory();
+                    file.replaceWithText(text);
+                    break;
+                case 1:
+                    file.deleteFile();
+                    break;
+                case 2:
+                    folder.deleteRecursively();
+                    break;
+                default:
+                    file.replaceWithText(text.substring(0, random.nextInt(text.length())));
+                    break;
                 }
             }
         });
@@ -401,9 +416,9 @@ TEST_F(PresetFiles, LongAndNonAsciiNamesListLoadAndTakeAHeart)
     const juce::String names[] = {
         longest,
         juce::CharPointer_UTF8("\xe9\x9f\xb3\xe6\xa5\xbd \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d"), // CJK, Hebrew
-        juce::CharPointer_UTF8("Caf\xc3\xa9"),                                           // composed
-        juce::CharPointer_UTF8("Cafe\xcc\x81"),                                          // decomposed
-        juce::CharPointer_UTF8("Kick \xf0\x9f\xa5\x81"),                                 // emoji
+        juce::CharPointer_UTF8("Caf\xc3\xa9"),                                               // composed
+        juce::CharPointer_UTF8("Cafe\xcc\x81"),                                              // decomposed
+        juce::CharPointer_UTF8("Kick \xf0\x9f\xa5\x81"),                                     // emoji
         "~Tilde",
     };
     float level = -11.0f;
@@ -541,12 +556,24 @@ TEST_F(PresetFiles, TypedNamesNeverLeaveTheUserFolder)
     };
     const auto before = notUser();
 
-    const char* typed[] = {"../Escaped",     "../../../../../../tmp/Escaped", "/etc/Escaped",
-                           "..\\..\\Escaped", "User/../../Escaped",           "C:\\Escaped",
-                           "....//Escaped",   "%2e%2e%2fEscaped",             "~/Escaped",
-                           "./.hidden",       "/dev/null",                    "..",
-                           "Drums/Snap",      " /../ ",                       "~",
-                           "~root",           "~/",                           "\n../Escaped"};
+    const char* typed[] = {"../Escaped",
+                           "../../../../../../tmp/Escaped",
+                           "/etc/Escaped",
+                           "..\\..\\Escaped",
+                           "User/../../Escaped",
+                           "C:\\Escaped",
+                           "....//Escaped",
+                           "%2e%2e%2fEscaped",
+                           "~/Escaped",
+                           "./.hidden",
+                           "/dev/null",
+                           "..",
+                           "Drums/Snap",
+                           " /../ ",
+                           "~",
+                           "~root",
+                           "~/",
+                           "\n../Escaped"};
     for (const auto* name : typed)
     {
         SCOPED_TRACE(name);
@@ -563,7 +590,8 @@ TEST_F(PresetFiles, TypedNamesNeverLeaveTheUserFolder)
         }
         EXPECT_EQ(notUser(), before);
     }
-    for (const auto& entry : juce::RangedDirectoryIterator(at("User"), true, "*", juce::File::findFilesAndDirectories))
+    for (const auto& entry :
+         juce::RangedDirectoryIterator(at("User"), true, "*", juce::File::findFilesAndDirectories))
     {
         EXPECT_FALSE(entry.isDirectory()) << entry.getFile().getFullPathName();
         EXPECT_FALSE(entry.isHidden()) << entry.getFile().getFullPathName();

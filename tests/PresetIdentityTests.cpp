@@ -20,8 +20,10 @@ protected:
     // Flat order: Default, User/Mine, User/Room, Drums/Glue, Drums/Room, Drums/Snap.
     void writeTree()
     {
-        const std::pair<const char*, float> files[] = {{"User/Mine.rcp", 1.0f},  {"User/Room.rcp", 2.0f},
-                                                       {"Drums/Glue.rcp", 3.0f}, {"Drums/Room.rcp", 4.0f},
+        const std::pair<const char*, float> files[] = {{"User/Mine.rcp", 1.0f},
+                                                       {"User/Room.rcp", 2.0f},
+                                                       {"Drums/Glue.rcp", 3.0f},
+                                                       {"Drums/Room.rcp", 4.0f},
                                                        {"Drums/Snap.rcp", 5.0f}};
         for (const auto& [path, level] : files)
             writePreset(at(path), level);
@@ -149,7 +151,8 @@ TEST_F(SharedNames, AFailedSaveKeepsTheNameTheFlagAndTheFile)
     EXPECT_TRUE(manager().isModified());
     EXPECT_EQ(manager().getCurrentPresetFile(), at("Drums/Snap.rcp"));
 
-    manager().dialogs.askPresetName = [](const juce::String&) { return std::optional<juce::String>("Blocked"); };
+    manager().dialogs.askPresetName = [](const juce::String&)
+    { return std::optional<juce::String>("Blocked"); };
     EXPECT_FALSE(manager().saveAction()) << "a failed write is not reported as a save";
 }
 
@@ -187,7 +190,8 @@ TEST_F(SharedNames, SaveRefusesEmptyNamesAndSavesLongOnes)
     const auto before = root.findChildFiles(juce::File::findFiles, true).size();
     for (const auto* typed : {"///", "", " ", ".."})
     {
-        EXPECT_EQ(manager().savePresetNamed(typed), ProcessorPresetManager::SaveOutcome::refusedName) << typed;
+        EXPECT_EQ(manager().savePresetNamed(typed), ProcessorPresetManager::SaveOutcome::refusedName)
+            << typed;
         EXPECT_EQ(manager().getCurrentPresetName(), "Default");
     }
     EXPECT_EQ(root.findChildFiles(juce::File::findFiles, true).size(), before) << "nothing written";

@@ -116,7 +116,8 @@ TEST_F(PresetFixture, ALoadedPresetIsAnnouncedAsAProgramChange)
     EXPECT_EQ(listener.programChanges, 0);
     EXPECT_TRUE(manager().loadPreset(root.getChildFile("Loud.rcp")));
     EXPECT_EQ(listener.programChanges, 1);
-    EXPECT_FALSE(manager().loadPreset(writeFile(root.getChildFile("User").getChildFile("Broken.rcp"), "<nope")));
+    EXPECT_FALSE(
+        manager().loadPreset(writeFile(root.getChildFile("User").getChildFile("Broken.rcp"), "<nope")));
     EXPECT_EQ(listener.programChanges, 1);
     processor->removeListener(&listener);
 }

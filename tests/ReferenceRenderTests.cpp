@@ -68,7 +68,8 @@ bool write(const juce::File& file, const juce::AudioBuffer<float>& audio)
 juce::AudioBuffer<float> read(const juce::File& file)
 {
     juce::FlacAudioFormat flac;
-    std::unique_ptr<juce::AudioFormatReader> reader(flac.createReaderFor(file.createInputStream().release(), true));
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        flac.createReaderFor(file.createInputStream().release(), true));
     if (reader == nullptr)
         return {};
     juce::AudioBuffer<float> audio((int)reader->numChannels, (int)reader->lengthInSamples);

@@ -986,7 +986,10 @@ TEST(Renderer, ArgumentsThatAreNotUtf8AreRefusedBeforeAnythingReadsThem)
         {"a cut-short sequence before '='", {"--set", "TypeB powe\xf2=2", "in.wav", "out.wav"}, "argument 2"},
         {"a Latin-1 file name", {"Caf\xe9.wav", "out.wav"}, "argument 1"},
         {"a stray continuation byte", {"in.wav", "out\x80.wav"}, "argument 2"},
-        {"an overlong slash", {"in.wav", "\xc0\xaf" "out.wav"}, "argument 2"},
+        {"an overlong slash",
+         {"in.wav", "\xc0\xaf"
+                    "out.wav"},
+         "argument 2"},
         {"a surrogate", {"in.wav", "\xed\xa0\x80.wav"}, "argument 2"},
         {"past U+10FFFF", {"\xf4\x90\x80\x80.wav", "out.wav"}, "argument 1"},
         {"UTF-8 names", {"Caf\xc3\xa9.wav", "\xe5\x90\x8d\xe5\x89\x8d \xf0\x9f\x8e\xb8.wav"}, nullptr},
@@ -1001,7 +1004,7 @@ TEST(Renderer, ArgumentsThatAreNotUtf8AreRefusedBeforeAnythingReadsThem)
             continue;
         }
         EXPECT_FALSE(parsed.ok) << c.what;
-        EXPECT_TRUE(parsed.error.startsWith(juce::String(c.refusedArgument) + " is not UTF-8")) << c.what << ": "
-                                                                                              << parsed.error;
+        EXPECT_TRUE(parsed.error.startsWith(juce::String(c.refusedArgument) + " is not UTF-8"))
+            << c.what << ": " << parsed.error;
     }
 }

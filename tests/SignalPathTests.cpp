@@ -154,7 +154,8 @@ TEST(Bypass, ABypassStartingWithALatencyNeverPlaysAudioFromBeforeTheUnoversample
         for (auto* p : {&h, &reference})
         {
             p->set("os", 3.0f);
-            p->render(p == &h ? noise(2048, 0.8f, 2, 6) : constant(2048, 0.0f)); // kept: there is latency at 8x
+            p->render(p == &h ? noise(2048, 0.8f, 2, 6)
+                              : constant(2048, 0.0f)); // kept: there is latency at 8x
             p->set("os", 0.0f);
             p->render(noise(48000, 0.5f, 2, 7)); // long enough for the chain to forget what came before
             p->set({{"os", 3.0f}, {"poweR power", way == Bypass::powerSwitch ? 0.0f : 1.0f}});
@@ -465,15 +466,17 @@ TEST(Automation, AChangeBetweenSmallBlocksActsOnTheNextBlock)
         float plainValue;
         const char* what;
     };
-    const Case cases[] = {{"poweR power", 0.0f, "power off: the crossfade to the input starts (no latency at 1x)"},
-                          {"phasE power", 1.0f, "phase: the unchanged chain's block inverted"},
-                          {"os", 2.0f, "oversampling: the new latency reported"}};
+    const Case cases[] = {
+        {"poweR power", 0.0f, "power off: the crossfade to the input starts (no latency at 1x)"},
+        {"phasE power", 1.0f, "phase: the unchanged chain's block inverted"},
+        {"os", 2.0f, "oversampling: the new latency reported"}};
     constexpr int block = 32;
     const auto input = noise(block * 40, 0.4f);
     for (const auto& c : cases)
         for (const bool notifyHost : {false, true})
         {
-            SCOPED_TRACE(juce::String(c.what) + (notifyHost ? ", notifying the host" : ", set, then the listeners told"));
+            SCOPED_TRACE(juce::String(c.what) +
+                         (notifyHost ? ", notifying the host" : ", set, then the listeners told"));
             ProcessorHarness changed(fs, block), unchanged(fs, block);
             juce::AudioBuffer<float> a(2, block), b(2, block);
             for (int start = 0; start < input.getNumSamples(); start += block)
@@ -511,7 +514,8 @@ TEST(Automation, AChangeBetweenSmallBlocksActsOnTheNextBlock)
                     {
                         if (!powerOff)
                         {
-                            ASSERT_EQ(a.getSample(ch, i), -b.getSample(ch, i)) << "channel " << ch << " sample " << i;
+                            ASSERT_EQ(a.getSample(ch, i), -b.getSample(ch, i))
+                                << "channel " << ch << " sample " << i;
                             continue;
                         }
                         // Between the processed signal and the input, and moving towards the input.

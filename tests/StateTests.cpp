@@ -162,7 +162,9 @@ TEST(State, TheVersionIsWrittenAndOlderAndNewerStatesAreRead)
     {
         TessaroAudioProcessor p(presets.dir);
         const auto saved = saveState(p);
-        EXPECT_EQ((int)juce::ValueTree::readFromData(saved.getData(), saved.getSize()).getProperty("State_Version"), 1);
+        EXPECT_EQ(
+            (int)juce::ValueTree::readFromData(saved.getData(), saved.getSize()).getProperty("State_Version"),
+            1);
         ASSERT_EQ(p.presetManager->savePresetNamed("Versioned"), ProcessorPresetManager::SaveOutcome::saved);
         const auto xml = juce::parseXML(presets.dir.getChildFile("User").getChildFile("Versioned.rcp"));
         ASSERT_NE(xml, nullptr);
@@ -182,14 +184,17 @@ TEST(State, TheVersionIsWrittenAndOlderAndNewerStatesAreRead)
         std::function<void(juce::ValueTree&)> change;
     };
     const Case cases[] = {
-        {"written before there was a version", [](juce::ValueTree& t) { t.removeProperty("State_Version", nullptr); }},
+        {"written before there was a version",
+         [](juce::ValueTree& t) { t.removeProperty("State_Version", nullptr); }},
         {"written by a later version",
          [](juce::ValueTree& t)
          {
              t.setProperty("State_Version", 7, nullptr);
              t.setProperty("Future_Setting", "kept", nullptr);
              t.appendChild(juce::ValueTree("FUTURE_PART").setProperty("x", 1, nullptr), nullptr);
-             t.appendChild(juce::ValueTree("PARAM").setProperty("id", "knob9", nullptr).setProperty("value", 3.0, nullptr),
+             t.appendChild(juce::ValueTree("PARAM")
+                               .setProperty("id", "knob9", nullptr)
+                               .setProperty("value", 3.0, nullptr),
                            nullptr);
          }},
     };
@@ -213,7 +218,8 @@ TEST(State, TheVersionIsWrittenAndOlderAndNewerStatesAreRead)
                 restored.setStateInformation(out.getData(), (int)out.getDataSize());
             }
             EXPECT_EQ(allValues(restored), allValues(source));
-            EXPECT_EQ(restored.parameters->state.getProperty("Current_Selected_Preset").toString(), "Far Away");
+            EXPECT_EQ(restored.parameters->state.getProperty("Current_Selected_Preset").toString(),
+                      "Far Away");
             EXPECT_EQ((int)restored.parameters->state.getProperty("State_Version"), 1);
             EXPECT_EQ(restored.parameters->state.getNumChildren(), 17);
             if (tree.hasProperty("Future_Setting"))

@@ -87,11 +87,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const auto factory =
-        argc == 3 ? juce::File::getCurrentWorkingDirectory().getChildFile(argv[2])
-                  : juce::File::getSpecialLocation(juce::File::currentExecutableFile)
-                        .getParentDirectory()
-                        .getSiblingFile("presets");
+    const auto factory = argc == 3 ? juce::File::getCurrentWorkingDirectory().getChildFile(argv[2])
+                                   : juce::File::getSpecialLocation(juce::File::currentExecutableFile)
+                                         .getParentDirectory()
+                                         .getSiblingFile("presets");
     const auto shownPreset = factory.getChildFile("Guitars/Crunch Rhythm.rcp");
     if (!shownPreset.existsAsFile())
     {
@@ -330,9 +329,9 @@ int main(int argc, char** argv)
                     // The top of the window from a little left of the box, and the list below it.
                     const auto boxArea = box->getScreenBounds();
                     const auto cropped = juce::Rectangle<int>::leftTopRightBottom(
-                                           boxArea.getX() - 3 * boxArea.getWidth(), all.getY(), all.getRight(),
-                                           popupArea.getBottom() + boxArea.getHeight())
-                                           .getIntersection(all);
+                                             boxArea.getX() - 3 * boxArea.getWidth(), all.getY(),
+                                             all.getRight(), popupArea.getBottom() + boxArea.getHeight())
+                                             .getIntersection(all);
                     const auto file = outputFolder.getChildFile("editor-ovx-popup.png");
                     ok = writePng(picture.getClippedImage(cropped - all.getPosition()), file);
                     if (ok)
@@ -368,8 +367,8 @@ int main(int argc, char** argv)
             if (ok)
             {
                 settle(70);
-                ok = shoot("editor-reopened-" + juce::String(editor->getWidth()) + "x"
-                           + juce::String(editor->getHeight()));
+                ok = shoot("editor-reopened-" + juce::String(editor->getWidth()) + "x" +
+                           juce::String(editor->getHeight()));
             }
         }
         status = ok ? 0 : 1;

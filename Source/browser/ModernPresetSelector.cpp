@@ -94,7 +94,8 @@ void ModernPresetSelector::showMenu()
     juce::MessageManager::callAsync(
         [safeMenu = juce::Component::SafePointer<ModernPresetMenu>(menu.get())]
         {
-            if (safeMenu != nullptr && safeMenu->isShowing() && !safeMenu->getSubMenu().hasKeyboardFocus(true))
+            if (safeMenu != nullptr && safeMenu->isShowing() &&
+                !safeMenu->getSubMenu().hasKeyboardFocus(true))
                 safeMenu->grabKeyboardFocus();
         });
 
@@ -126,11 +127,12 @@ void ModernPresetSelector::timerCallback()
     if (down && !buttonWasDown)
     {
         const auto mouse = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
-        auto over = [&mouse](juce::Component& c) { return c.isShowing() && c.getScreenBounds().contains(mouse); };
+        auto over = [&mouse](juce::Component& c)
+        { return c.isShowing() && c.getScreenBounds().contains(mouse); };
         // Presses inside the window reach the dimming or the lists themselves; this catches the rest.
         auto* window = overlayParent;
-        const bool inside = over(*menu) || over(menu->getSubMenu()) || over(*this)
-                            || (window != nullptr && over(*window));
+        const bool inside =
+            over(*menu) || over(menu->getSubMenu()) || over(*this) || (window != nullptr && over(*window));
         if (!inside)
         {
             hideMenu();
@@ -177,7 +179,8 @@ void ModernPresetSelector::paint(juce::Graphics& g)
 
     g.setFont(font);
     g.setColour(juce::Colour(0xe6ffffff));
-    g.drawText(displayText, juce::Rectangle<float>(10.0f, 0.0f, std::max(0.0f, std::max(0.0f, w - 10.0f) - 35.0f), h),
+    g.drawText(displayText,
+               juce::Rectangle<float>(10.0f, 0.0f, std::max(0.0f, std::max(0.0f, w - 10.0f) - 35.0f), h),
                juce::Justification::centredLeft, true);
 
     // The chevron says the box opens a list: 20 x 6 pixels around (w - 20, h / 2), pointing down.

@@ -41,14 +41,16 @@ template <typename Draw>
 void paintCached(juce::Graphics& g, juce::Component& c, juce::Image& cache, Draw&& draw)
 {
     const auto density = std::max(1.0f, juce::Component::getApproximateScaleFactorForComponent(&c));
-    const int pw = juce::roundToInt((float)c.getWidth() * density), ph = juce::roundToInt((float)c.getHeight() * density);
+    const int pw = juce::roundToInt((float)c.getWidth() * density),
+              ph = juce::roundToInt((float)c.getHeight() * density);
     if (pw <= 0 || ph <= 0)
         return;
     if (!cache.isValid() || cache.getWidth() != pw || cache.getHeight() != ph)
     {
         cache = juce::Image(juce::Image::ARGB, pw, ph, true);
         juce::Graphics ig(cache);
-        ig.addTransform(juce::AffineTransform::scale((float)pw / (float)c.getWidth(), (float)ph / (float)c.getHeight()));
+        ig.addTransform(
+            juce::AffineTransform::scale((float)pw / (float)c.getWidth(), (float)ph / (float)c.getHeight()));
         draw(ig);
     }
     g.drawImage(cache, c.getLocalBounds().toFloat());
@@ -317,7 +319,8 @@ void PresetSubMenu::chooseKeyboardRow(bool onlyIfNotCurrent)
     if (onlyIfNotCurrent && items.getReference(row).isCurrent)
         return;
     juce::MessageManager::callAsync(
-        [safe = juce::Component::SafePointer<PresetSubMenu>(this), index = items.getReference(row).presetIndex]
+        [safe = juce::Component::SafePointer<PresetSubMenu>(this),
+         index = items.getReference(row).presetIndex]
         {
             if (safe != nullptr && safe->isVisible() && safe->onItemSelected)
                 safe->onItemSelected(index);
@@ -408,8 +411,9 @@ void PresetSubMenu::paint(juce::Graphics& g)
                     {
                         const float t = 1.0f - (float)i / 15.0f;
                         bg.setColour(juce::Colours::black.withAlpha(0.35f * t * t));
-                        bg.fillRoundedRectangle(-(float)i / 2.0f, -(float)i / 2.0f, std::max(0.0f, w + (float)i),
-                                                std::max(0.0f, h + (float)i), 6.0f);
+                        bg.fillRoundedRectangle(-(float)i / 2.0f, -(float)i / 2.0f,
+                                                std::max(0.0f, w + (float)i), std::max(0.0f, h + (float)i),
+                                                6.0f);
                     }
                     bg.setColour(juce::Colour(0xff4d4d4d));
                     bg.fillRoundedRectangle(0.0f, 0.0f, w, h, 6.0f);
@@ -418,8 +422,8 @@ void PresetSubMenu::paint(juce::Graphics& g)
                                                             juce::Colour(0x660f0f0f), W / 2.0f, h, false));
                     bg.fillRoundedRectangle(0.0f, 0.0f, W, h, 6.0f);
                     bg.setColour(juce::Colour(0x0dffffff));
-                    bg.drawRoundedRectangle(0.5f, 0.5f, std::max(0.0f, W - 1.0f), std::max(0.0f, h - 1.0f), 6.0f,
-                                            1.0f);
+                    bg.drawRoundedRectangle(0.5f, 0.5f, std::max(0.0f, W - 1.0f), std::max(0.0f, h - 1.0f),
+                                            6.0f, 1.0f);
                 });
 
     {
@@ -437,8 +441,8 @@ void PresetSubMenu::paint(juce::Graphics& g)
             float x0 = 0.0f, rw = W;
             if (lit)
             {
-                g.setGradientFill(juce::ColourGradient(juce::Colour(0xff2d2d2d), 0.0f, rowY, juce::Colour(0xff262626),
-                                                       W, rowY, false));
+                g.setGradientFill(juce::ColourGradient(juce::Colour(0xff2d2d2d), 0.0f, rowY,
+                                                       juce::Colour(0xff262626), W, rowY, false));
                 g.fillRect(0.0f, rowY, W, (float)rowHeight);
                 g.setColour(juce::Colour(0x99ff9944));
                 g.fillRect(0.0f, rowY, std::min(W, 2.0f), (float)rowHeight);
@@ -463,7 +467,8 @@ void PresetSubMenu::paint(juce::Graphics& g)
 
             g.setColour(juce::Colour(item.isCurrent ? 0xffffffff : lit ? 0xe6ffffff : 0xa6ffffff));
             g.drawText(item.name,
-                       juce::Rectangle<float>(x0 + 35.0f, rowY, std::min(std::max(0.0f, rw - 70.0f), W - 110.0f),
+                       juce::Rectangle<float>(x0 + 35.0f, rowY,
+                                              std::min(std::max(0.0f, rw - 70.0f), W - 110.0f),
                                               (float)rowHeight),
                        juce::Justification::centredLeft, true);
 
@@ -570,9 +575,9 @@ void ModernPresetMenu::setCategories(varnock::Catalogue newCategories, int newCu
 void ModernPresetMenu::updateCategories(varnock::Catalogue newCategories, int newCurrentIndex)
 {
     // The open category is found again by name: Favorites may have come or gone above it.
-    const auto openName =
-        juce::isPositiveAndBelow(expandedIndex, (int)categories.size()) ? categories[(size_t)expandedIndex].name
-                                                                        : juce::String();
+    const auto openName = juce::isPositiveAndBelow(expandedIndex, (int)categories.size())
+                              ? categories[(size_t)expandedIndex].name
+                              : juce::String();
     const bool listShown = subMenu->isVisible();
     const int keptOffset = scrollOffset;
     categories = std::move(newCategories);
@@ -901,7 +906,8 @@ void ModernPresetMenu::paint(juce::Graphics& g)
                             bg.fillRoundedRectangle(x, y, 3.0f, 3.0f, 1.0f);
                     bg.setColour(juce::Colours::white);
                     bg.setFont(varnock::makeFont(16.0f, juce::Font::bold));
-                    bg.drawText("CATEGORIES", juce::Rectangle<float>(35.0f, 0.0f, std::max(0.0f, w - 35.0f), hh - 1.0f),
+                    bg.drawText("CATEGORIES",
+                                juce::Rectangle<float>(35.0f, 0.0f, std::max(0.0f, w - 35.0f), hh - 1.0f),
                                 juce::Justification::centredLeft, true);
                 });
 
@@ -919,8 +925,8 @@ void ModernPresetMenu::paint(juce::Graphics& g)
         const float cy = rowY + 19.0f;
         if (active)
         {
-            g.setGradientFill(
-                juce::ColourGradient(juce::Colour(0xff2d2d2d), 0.0f, rowY, juce::Colour(0xff252525), W, rowY, false));
+            g.setGradientFill(juce::ColourGradient(juce::Colour(0xff2d2d2d), 0.0f, rowY,
+                                                   juce::Colour(0xff252525), W, rowY, false));
             g.fillRect(0.0f, rowY, W, (float)rowHeight);
         }
         float x0 = 0.0f, rw = W;
@@ -972,7 +978,8 @@ void ModernPresetMenu::paint(juce::Graphics& g)
         chevron.lineTo(W - 20.0f, cy);
         chevron.lineTo(W - 23.0f, cy + 3.0f);
         g.setColour(juce::Colour(active ? 0xb2ffffff : 0x4cffffff));
-        g.strokePath(chevron, juce::PathStrokeType(1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        g.strokePath(chevron,
+                     juce::PathStrokeType(1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
         if (i < (int)categories.size() - 1)
         {

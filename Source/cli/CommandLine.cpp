@@ -79,12 +79,14 @@ juce::String usage()
 {
     return "usage: varnock-render IN OUT [OPTIONS]\n"
            "       varnock-render --out-dir DIR [--jobs N] [OPTIONS] IN...\n"
-           "options: [--preset FILE.rcp] [--set ID=VALUE ...] [--block N] [--bits 16|24|32f] [--no-latency-trim]\n"
+           "options: [--preset FILE.rcp] [--set ID=VALUE ...] [--block N] [--bits 16|24|32f] "
+           "[--no-latency-trim]\n"
            "  IN   WAV, AIFF or FLAC, mono or stereo, any whole sample rate (FLAC output: up to 655350 Hz)\n"
            "  OUT  .wav or .flac (written only when complete)\n"
            "  --out-dir DIR     render every IN into DIR (created if missing) under its own name: a FLAC\n"
            "                    input gives a .flac (a .wav with --bits 32f), any other a .wav\n"
-           "  --jobs N          renders at once with --out-dir, 1 to " + juce::String(maxJobs) +
+           "  --jobs N          renders at once with --out-dir, 1 to " +
+           juce::String(maxJobs) +
            " (default: the number of cores)\n"
            "  --preset FILE     load a preset file first\n"
            "  --set ID=VALUE    set a parameter by id to a plain value (after the preset)\n"
@@ -241,8 +243,8 @@ ParsedCommandLine parseCommandLine(int count, const char* const* arguments)
         if (!isWellFormedUtf8(arguments[i]))
         {
             ParsedCommandLine refused;
-            refused.error = "argument " + juce::String(i + 1) +
-                            " is not UTF-8 text (a file name in another encoding?)";
+            refused.error =
+                "argument " + juce::String(i + 1) + " is not UTF-8 text (a file name in another encoding?)";
             return refused;
         }
         args.add(juce::String::fromUTF8(arguments[i]));

@@ -62,7 +62,7 @@ bool aiffCountsFitTheirChunks(const juce::File& f)
     juce::FileInputStream in(f);
     char id[4] = {};
     if (!in.openedOk() || in.read(id, 4) != 4 || std::memcmp(id, "FORM", 4) != 0)
-        return true; // not AIFF: nothing to check here
+        return true;     // not AIFF: nothing to check here
     in.skipNextBytes(8); // the form's length and its type
     while (in.read(id, 4) == 4)
     {

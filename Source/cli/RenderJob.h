@@ -42,7 +42,7 @@ struct ParsedCommandLine
     std::optional<juce::File> outputFolder;
     juce::Array<juce::File> inputs;
     juce::StringArray inputNames; // as typed
-    int jobs = 0; // the number of cores when not given
+    int jobs = 0;                 // the number of cores when not given
 };
 
 // The most renders --jobs runs at once.
@@ -86,7 +86,6 @@ struct Observer
 
 // Validates everything first; the output file appears only once it is complete.
 Result run(const Options& options, const Observer& observer = {});
-
 
 juce::String formatSummary(const Options& options, const Summary& summary);
 

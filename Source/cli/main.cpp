@@ -31,9 +31,11 @@ public:
         lastPercent = percent;
         lastNote = note;
         const int filled = percent * width / 100;
-        const auto line = "[" + std::string((size_t)filled, '#') + std::string((size_t)(width - filled), '.') +
-                          "] " + std::to_string(percent) + "%" + (note.empty() ? "" : "  " + note);
-        std::cerr << "\r" << line << std::string(shownLength > line.size() ? shownLength - line.size() : 0, ' ')
+        const auto line = "[" + std::string((size_t)filled, '#') +
+                          std::string((size_t)(width - filled), '.') + "] " + std::to_string(percent) + "%" +
+                          (note.empty() ? "" : "  " + note);
+        std::cerr << "\r" << line
+                  << std::string(shownLength > line.size() ? shownLength - line.size() : 0, ' ')
                   << std::flush;
         shownLength = line.size();
     }
@@ -154,8 +156,7 @@ int renderBatch(const varnock::render::ParsedCommandLine& parsed)
         }
         else
         {
-            std::cerr << "varnock-render: FAILED " << item.name << ": " << item.result.error
-                      << std::endl;
+            std::cerr << "varnock-render: FAILED " << item.name << ": " << item.result.error << std::endl;
         }
     };
     observer.progress = [&](double fraction, int finished, int total)
@@ -171,7 +172,8 @@ int renderBatch(const varnock::render::ParsedCommandLine& parsed)
               << (int)items.size() - failed.size() << " rendered, " << failed.size() << " failed"
               << (failed.isEmpty() ? juce::String() : " (" + failed.joinIntoString(", ") + ")") << " in "
               << juce::String((juce::Time::getMillisecondCounterHiRes() - started) / 1000.0, 2) << " s"
-              << (workers > 0 ? " with " + juce::String(workers) + (workers == 1 ? " worker" : " workers") : "")
+              << (workers > 0 ? " with " + juce::String(workers) + (workers == 1 ? " worker" : " workers")
+                              : "")
               << std::endl;
     return failed.isEmpty() ? 0 : 1;
 }

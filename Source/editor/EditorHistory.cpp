@@ -38,8 +38,8 @@ bool UndoHistory::amendLast(juce::MemoryBlock after)
 namespace
 {
 // One step from one stack to the other: the live settings go onto `to`, the top of `from` comes back.
-std::optional<juce::MemoryBlock> step(std::vector<juce::MemoryBlock>& from, std::vector<juce::MemoryBlock>& to,
-                                      juce::MemoryBlock live)
+std::optional<juce::MemoryBlock> step(std::vector<juce::MemoryBlock>& from,
+                                      std::vector<juce::MemoryBlock>& to, juce::MemoryBlock live)
 {
     // A step back to the settings as they are would change nothing (A/B may have brought them back).
     while (!from.empty() && from.back() == live)

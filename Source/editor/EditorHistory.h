@@ -30,7 +30,8 @@ public:
     bool amendLast(juce::MemoryBlock after);
 
     // The state UNDO returns to, or nothing when there is none; steps equal to `live` are passed over
-    // and dropped. `live` is the processor's state now; it is what REDO comes back to. The caller applies the result, then sets the current state afresh.
+    // and dropped. `live` is the processor's state now; it is what REDO comes back to. The caller applies the
+    // result, then sets the current state afresh.
     std::optional<juce::MemoryBlock> stepBack(juce::MemoryBlock live);
     // The same towards the redo side. The undo stack may hold one more than the bound until the next
     // recorded step trims it.

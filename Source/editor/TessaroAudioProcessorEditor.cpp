@@ -94,8 +94,8 @@ constexpr int titlePlateTop = 122, valuePopupWidth = 140, valuePopupHeight = 34;
 
 //==============================================================================
 TessaroAudioProcessorEditor::TessaroAudioProcessorEditor(TessaroAudioProcessor& p)
-    : juce::AudioProcessorEditor(p), audioProcessor(p), compare(stateOf(p)),
-      topBarMeter(p), needleStrip(p.gainReductionNeedle, 1.0f)
+    : juce::AudioProcessorEditor(p), audioProcessor(p), compare(stateOf(p)), topBarMeter(p),
+      needleStrip(p.gainReductionNeedle, 1.0f)
 {
     heartButton.setMouseCursor(juce::MouseCursor::PointingHandCursor);
 
@@ -185,8 +185,8 @@ TessaroAudioProcessorEditor::~TessaroAudioProcessorEditor()
         knob->setLookAndFeel(nullptr);
     for (juce::Component* c : std::initializer_list<juce::Component*>{
              &attackButton, &phaseButton, &oversamplingBox, &typeButtons[0], &typeButtons[1], &typeButtons[2],
-             &typeButtons[3], &autoGainButton, &bypassButton, &tooltipsButton, &prevButton,
-             &nextButton, &saveButton, &deleteButton, &buttonA, &buttonB})
+             &typeButtons[3], &autoGainButton, &bypassButton, &tooltipsButton, &prevButton, &nextButton,
+             &saveButton, &deleteButton, &buttonA, &buttonB})
         c->setLookAndFeel(nullptr);
 
     // The window size is kept when the window closes, not only after the save delay.
@@ -311,8 +311,8 @@ void TessaroAudioProcessorEditor::updateHeartButton()
 void TessaroAudioProcessorEditor::openSaveDialog()
 {
     auto& manager = *audioProcessor.presetManager;
-    auto dialog = std::make_unique<juce::AlertWindow>("Save Preset", "Enter preset name:",
-                                                      juce::MessageBoxIconType::NoIcon);
+    auto dialog = std::make_unique<juce::AlertWindow>("Save Preset",
+                                                      "Enter preset name:", juce::MessageBoxIconType::NoIcon);
     dialog->addTextEditor("name", manager.getCurrentPresetName(), "Preset name:");
     dialog->addButton("Save", 1);
     dialog->addButton("Cancel", 0);
@@ -338,7 +338,8 @@ void TessaroAudioProcessorEditor::showSaveFailure(const juce::String& name)
             if (safeThis == nullptr)
                 return;
             auto dialog = std::make_unique<juce::AlertWindow>(
-                "Save Preset", "\"" + name + "\" could not be saved: the User preset folder cannot be written.",
+                "Save Preset",
+                "\"" + name + "\" could not be saved: the User preset folder cannot be written.",
                 juce::MessageBoxIconType::NoIcon);
             dialog->addButton("OK", 0);
             safeThis->showPresetDialog(std::move(dialog), [](int, juce::AlertWindow&) {});
@@ -388,7 +389,8 @@ void TessaroAudioProcessorEditor::showPresetDialog(std::unique_ptr<juce::AlertWi
              shown = juce::Component::SafePointer<juce::AlertWindow>(presetDialog.get()),
              onResult = std::move(onResult)](int result)
             {
-                if (safeThis == nullptr || shown == nullptr || safeThis->presetDialog.get() != shown.getComponent())
+                if (safeThis == nullptr || shown == nullptr ||
+                    safeThis->presetDialog.get() != shown.getComponent())
                     return;
                 onResult(result, *shown);
                 safeThis->closePresetDialog();
@@ -515,7 +517,8 @@ void TessaroAudioProcessorEditor::createAttachments()
     attachSwitch(attackButton, varnock::pAttackFast, attackAttachment);
     attachSwitch(phaseButton, varnock::pPhase, phaseAttachment);
     oversamplingAttachment = std::make_unique<juce::ParameterAttachment>(
-        *state.getParameter(varnock::paramId(varnock::pOversampling)), [this](float choice)
+        *state.getParameter(varnock::paramId(varnock::pOversampling)),
+        [this](float choice)
         {
             oversamplingBox.setSelectedItemIndex((int)std::lround(choice), juce::dontSendNotification);
             // The value comes with the call: the raw value may be updated after this listener.
@@ -528,14 +531,16 @@ void TessaroAudioProcessorEditor::createAttachments()
     {
         auto& parameter =
             *state.getParameter(varnock::paramId((varnock::ParamIndex)(varnock::pTypeA + (int)i)));
-        typeAttachments[i] = std::make_unique<juce::ParameterAttachment>(parameter, [this](float) { showSoundingType(); });
+        typeAttachments[i] =
+            std::make_unique<juce::ParameterAttachment>(parameter, [this](float) { showSoundingType(); });
     }
     showSoundingType();
     attachSwitch(autoGainButton, varnock::pAutoGain, autoGainAttachment);
     // The switched-off cover follows the power switch as soon as it changes, whatever the display
     // timer's pace; the value comes with the call (the raw value may be updated after this listener).
-    powerAttachment = std::make_unique<juce::ParameterAttachment>(
-        *state.getParameter(varnock::paramId(varnock::pPower)), [this](float on) { showPowerState(on < 0.5f); });
+    powerAttachment =
+        std::make_unique<juce::ParameterAttachment>(*state.getParameter(varnock::paramId(varnock::pPower)),
+                                                    [this](float on) { showPowerState(on < 0.5f); });
 }
 
 void TessaroAudioProcessorEditor::showSoundingType()
@@ -755,7 +760,8 @@ void TessaroAudioProcessorEditor::prepareDrawing()
     // Painted over black at once and kept without an alpha channel: the window always draws it over
     // black, so the pixels are the same, and the renderer copies opaque pixels instead of blending them.
     if (panel.isValid() && w > 0 && h > 0)
-        scaledPanel = panel.rescaled(w, h, juce::Graphics::highResamplingQuality).convertedToFormat(juce::Image::RGB);
+        scaledPanel =
+            panel.rescaled(w, h, juce::Graphics::highResamplingQuality).convertedToFormat(juce::Image::RGB);
     else
         scaledPanel = {};
     preparedDensity = density;
@@ -784,9 +790,10 @@ void TessaroAudioProcessorEditor::paint(juce::Graphics& g)
         // Only the part of the panel under the area being painted (with a margin for the resampling at
         // other densities): given the whole image, the renderer intersects its full size with the clip
         // on every small repaint of the needle or the meter.
-        const auto toWindow = juce::RectanglePlacement(juce::RectanglePlacement::stretchToFit)
-                                  .getTransformToFit(scaledPanel.getBounds().toFloat(),
-                                                     juce::Rectangle<int>(0, top, getWidth(), getHeight() - top).toFloat());
+        const auto toWindow =
+            juce::RectanglePlacement(juce::RectanglePlacement::stretchToFit)
+                .getTransformToFit(scaledPanel.getBounds().toFloat(),
+                                   juce::Rectangle<int>(0, top, getWidth(), getHeight() - top).toFloat());
         const auto area = g.getClipBounds()
                               .toFloat()
                               .transformedBy(toWindow.inverted())

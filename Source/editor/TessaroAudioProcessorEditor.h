@@ -162,7 +162,8 @@ private:
     void stepPreset(bool forward);
     void toggleFavorite();
     // Shows a Save or Delete question; onResult runs with the answer while the window still exists.
-    void showPresetDialog(std::unique_ptr<juce::AlertWindow>, std::function<void(int, juce::AlertWindow&)> onResult);
+    void showPresetDialog(std::unique_ptr<juce::AlertWindow>,
+                          std::function<void(int, juce::AlertWindow&)> onResult);
     void placePresetDialog();
     void closePresetDialog();
     // A save that could not be written says so, in the same look, and names nothing as saved.

@@ -5,7 +5,7 @@
 #include <limits>
 
 #if defined(__SSE2__)
-    #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 // The passes every block makes over the whole of the host's buffer, whatever the settings: the input made
@@ -60,8 +60,8 @@ inline float peak(const float* x, int numSamples, bool& finite) noexcept
 // set-up and the reduction cost as much as the samples.
 // With scale, each sample is first multiplied by gain (and stored), then measured.
 template <bool scale>
-inline void stereoPeaks(float* left, float* right, int numSamples, float gain, float& peakLeft, float& peakRight,
-                        bool& finite) noexcept
+inline void stereoPeaks(float* left, float* right, int numSamples, float gain, float& peakLeft,
+                        float& peakRight, bool& finite) noexcept
 {
     int i = 0;
     float peakL = 0.0f, peakR = 0.0f;

@@ -93,8 +93,9 @@ private:
     // A position within the ring; a division only where one turn is not enough (blocks longer than it).
     int wrap(long long position) const noexcept
     {
-        return (int)(position < capacity ? position
-                                         : position < 2LL * capacity ? position - capacity : position % capacity);
+        return (int)(position < capacity         ? position
+                     : position < 2LL * capacity ? position - capacity
+                                                 : position % capacity);
     }
 
     float* channelRing(int ch) noexcept { return ring.data() + (size_t)ch * (size_t)capacity; }

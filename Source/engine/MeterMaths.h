@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #if defined(__SSE2__)
-    #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace varnock
@@ -96,7 +96,10 @@ public:
         }
 
         // One sample of each channel.
-        void step(float x, float y) noexcept { stepMagnitudes(_mm_and_ps(_mm_setr_ps(x, y, 0.0f, 0.0f), magnitudeBits())); }
+        void step(float x, float y) noexcept
+        {
+            stepMagnitudes(_mm_and_ps(_mm_setr_ps(x, y, 0.0f, 0.0f), magnitudeBits()));
+        }
 
         void reload() noexcept { env = _mm_setr_ps(first.envelope, second.envelope, 0.0f, 0.0f); }
 
@@ -127,7 +130,10 @@ public:
     };
 #endif
 
-    float getEnvelope() const noexcept { return envelope; }
+    float getEnvelope() const noexcept
+    {
+        return envelope;
+    }
 
     void resetIfBroken() noexcept
     {
@@ -147,8 +153,8 @@ private:
     template <size_t numChannels> class Quarters
     {
     public:
-        Quarters(std::array<LevelFollower*, numChannels> followers, std::array<const float*, numChannels> input,
-                 size_t n) noexcept
+        Quarters(std::array<LevelFollower*, numChannels> followers,
+                 std::array<const float*, numChannels> input, size_t n) noexcept
             : follower(followers), x(input), length(n), quarter(n / 4)
         {
 #if defined(__SSE2__)

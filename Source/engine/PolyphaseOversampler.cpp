@@ -4,7 +4,7 @@
 #include <utility>
 
 #if defined(__SSE2__)
-    #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 namespace varnock
@@ -532,7 +532,8 @@ void PolyphaseOversampler::downsample(Stage& stage, float* const* out, int numCh
                             buffer, out, numSamples);
 }
 
-bool PolyphaseOversampler::stagesHave(Path Stage::*path, std::initializer_list<int> directSections) const noexcept
+bool PolyphaseOversampler::stagesHave(Path Stage::*path,
+                                      std::initializer_list<int> directSections) const noexcept
 {
     size_t n = 0;
     for (const int count : directSections)
@@ -544,7 +545,8 @@ bool PolyphaseOversampler::stagesHave(Path Stage::*path, std::initializer_list<i
 bool PolyphaseOversampler::upsampleCascade(const float* inL, const float* inR, size_t numSamples) noexcept
 {
 #if defined(__SSE2__)
-    const auto designIs = [this](std::initializer_list<int> sections) { return stagesHave(&Stage::up, sections); };
+    const auto designIs = [this](std::initializer_list<int> sections)
+    { return stagesHave(&Stage::up, sections); };
     if (designIs({4}))
         upCascade(Sizes<4>{}, std::make_index_sequence<1>{}, inL, inR, numSamples);
     else if (designIs({4, 3}))
@@ -563,7 +565,8 @@ bool PolyphaseOversampler::upsampleCascade(const float* inL, const float* inR, s
 bool PolyphaseOversampler::downsampleCascade(float* outL, float* outR, size_t numSamples) noexcept
 {
 #if defined(__SSE2__)
-    const auto designIs = [this](std::initializer_list<int> sections) { return stagesHave(&Stage::down, sections); };
+    const auto designIs = [this](std::initializer_list<int> sections)
+    { return stagesHave(&Stage::down, sections); };
     if (designIs({3}))
         downCascade(Sizes<3>{}, std::make_index_sequence<1>{}, outL, outR, numSamples);
     else if (designIs({3, 2}))

@@ -11,9 +11,9 @@
 // The block path's vectorised loops also come in a build for 256-bit registers, chosen at run time where
 // the processor has them.
 #if defined(__GNUC__) && defined(__x86_64__)
-    #define QMCOMP_WIDE_VECTORS 1
+#define QMCOMP_WIDE_VECTORS 1
 #else
-    #define QMCOMP_WIDE_VECTORS 0
+#define QMCOMP_WIDE_VECTORS 0
 #endif
 
 // A small per-sample compressor engine: a feed-forward, hard-knee FET-style compressor with a
@@ -137,8 +137,14 @@ public:
         state->thresholdSmoother.target = dB;
         restingConstants.valid = false;
     }
-    void setAttack(T ms) noexcept { state->attackCoeff = coefficientForTime(state->sampleRate, ms); }
-    void setRelease(T ms) noexcept { state->releaseCoeff = coefficientForTime(state->sampleRate, ms); }
+    void setAttack(T ms) noexcept
+    {
+        state->attackCoeff = coefficientForTime(state->sampleRate, ms);
+    }
+    void setRelease(T ms) noexcept
+    {
+        state->releaseCoeff = coefficientForTime(state->sampleRate, ms);
+    }
     void setInputGain(T g) noexcept
     {
         state->inputGainSmoother.target = g;
@@ -154,7 +160,10 @@ public:
         state->sideChainGainSmoother.target = g;
         restingConstants.valid = false;
     }
-    void setSaturation(T amount) noexcept { state->saturation = amount; }
+    void setSaturation(T amount) noexcept
+    {
+        state->saturation = amount;
+    }
 
     // Clears the envelope and puts every smoother at rest on its target; settings stay as they are.
     void reset() noexcept
@@ -182,8 +191,14 @@ public:
                std::isfinite(s.thresholdSmoother.current);
     }
 
-    const State& getState() const noexcept { return *state; }
-    T getGainReductionDb() const noexcept { return state->gainReductionDb; }
+    const State& getState() const noexcept
+    {
+        return *state;
+    }
+    T getGainReductionDb() const noexcept
+    {
+        return state->gainReductionDb;
+    }
 
     void processMono(T& sample, T sideChain)
     {
@@ -236,7 +251,10 @@ public:
     // hoisted, the logarithm is skipped for levels clearly under the threshold, and the gain stage is
     // skipped while the envelope is exactly zero.
     // Whether the last block ran the 256-bit loops (for the tests that check they are used).
-    bool lastBlockRanWide() const noexcept { return ranWide; }
+    bool lastBlockRanWide() const noexcept
+    {
+        return ranWide;
+    }
 
     void processStereoBlock(T* left, T* right, const T* sideChain, size_t numSamples)
     {
@@ -290,7 +308,8 @@ public:
         const bool cameToRest = !restingConstants.valid;
         if (cameToRest)
         {
-            if (s.thresholdSmoother.target != gainComputer.threshold || s.ratioSmoother.target != gainComputer.ratio)
+            if (s.thresholdSmoother.target != gainComputer.threshold ||
+                s.ratioSmoother.target != gainComputer.ratio)
             {
                 gainComputer.threshold = s.thresholdSmoother.target;
                 gainComputer.ratio = s.ratioSmoother.target;
@@ -299,9 +318,9 @@ public:
                 // logarithm's rounding, so the target is zero whatever the logarithm would give.
                 gainComputer.quietBelow = std::exp(gainComputer.threshold * nepersPerDecibel<T>) * T(0.9999);
             }
-            restingConstants.k = Settled{s.sideChainGainSmoother.target, s.inputGainSmoother.target,
-                                         s.outputGainSmoother.target,    gainComputer.threshold,
-                                         gainComputer.slope,             gainComputer.quietBelow};
+            restingConstants.k = Settled{
+                s.sideChainGainSmoother.target, s.inputGainSmoother.target, s.outputGainSmoother.target,
+                gainComputer.threshold,         gainComputer.slope,         gainComputer.quietBelow};
         }
         const Settled k = restingConstants.k;
         const bool saturating = s.saturation > T(0);
@@ -310,14 +329,17 @@ public:
 #if QMCOMP_WIDE_VECTORS
         if (useWideVectors)
         {
-            envelope = saturating ? runChunksWide<true>(s, k, left, right, sideChain, numSamples, envelope, companion)
-                                  : runChunksWide<false>(s, k, left, right, sideChain, numSamples, envelope, companion);
+            envelope =
+                saturating
+                    ? runChunksWide<true>(s, k, left, right, sideChain, numSamples, envelope, companion)
+                    : runChunksWide<false>(s, k, left, right, sideChain, numSamples, envelope, companion);
             ranWide = true;
         }
         else
 #endif
-            envelope = saturating ? runChunks<true>(s, k, left, right, sideChain, numSamples, envelope, companion)
-                                  : runChunks<false>(s, k, left, right, sideChain, numSamples, envelope, companion);
+            envelope = saturating
+                           ? runChunks<true>(s, k, left, right, sideChain, numSamples, envelope, companion)
+                           : runChunks<false>(s, k, left, right, sideChain, numSamples, envelope, companion);
 
         // Under flush-to-zero a release stops about 1e-36 dB short of zero for good (its last steps flush to
         // nothing), which would keep quiet chunks from the short path for as long as the plug-in runs once
@@ -426,8 +448,9 @@ private:
     // chunk: its independent arithmetic fills the time that the envelope's dependent steps leave idle.
     // Returns the envelope at the end of the block.
     template <bool saturating, typename Companion>
-    [[gnu::always_inline]] static T runChunks(State& s, const Settled& k, T* left, T* right, const T* sideChain,
-                                              size_t numSamples, T envelope, Companion& companion) noexcept
+    [[gnu::always_inline]] static T runChunks(State& s, const Settled& k, T* left, T* right,
+                                              const T* sideChain, size_t numSamples, T envelope,
+                                              Companion& companion) noexcept
     {
         const bool useSideChain = s.sideChainEnabled && sideChain != nullptr;
         PendingChunk pending;
@@ -455,7 +478,8 @@ private:
             T target[chunk];
             if (!computeTargetsBody(s, k, detector, target, n) && envelope == T(0))
             {
-                // Quiet, with the envelope at rest: it stays at zero through the chunk, so only the gains act.
+                // Quiet, with the envelope at rest: it stays at zero through the chunk, so only the gains
+                // act.
                 applyGains(l, k, n);
                 if (r != nullptr)
                     applyGains(r, k, n);
@@ -521,11 +545,11 @@ private:
         const size_t at = p.done, m = std::min(group, p.length - at);
         const T* rightIn = p.right != nullptr ? p.right + at : p.left + at; // mono reads its channel twice
         if (m == group)
-            p.outOfRange += reduceRange<saturating>(s, k, p.envelopes + at, p.left + at, rightIn, p.outLeft + at,
-                                                    p.outRight + at, group);
+            p.outOfRange += reduceRange<saturating>(s, k, p.envelopes + at, p.left + at, rightIn,
+                                                    p.outLeft + at, p.outRight + at, group);
         else
-            p.outOfRange += reduceRange<saturating>(s, k, p.envelopes + at, p.left + at, rightIn, p.outLeft + at,
-                                                    p.outRight + at, m);
+            p.outOfRange += reduceRange<saturating>(s, k, p.envelopes + at, p.left + at, rightIn,
+                                                    p.outLeft + at, p.outRight + at, m);
         p.done = at + m;
     }
 
@@ -581,7 +605,8 @@ private:
                 const bool active = (mean > T(1e-10)) & (std::abs(kSat) > T(1e-10));
                 const T kOverMean = kSat / (active ? mean : T(1));
                 const T xl = kOverMean * l, xr = kOverMean * r;
-                const bool fits = (std::abs(x) < T(0.625)) & (std::abs(xl) < T(0.625)) & (std::abs(xr) < T(0.625));
+                const bool fits =
+                    (std::abs(x) < T(0.625)) & (std::abs(xl) < T(0.625)) & (std::abs(xr) < T(0.625));
                 outOfRange += (active & !fits) ? 1 : 0;
                 const T sl = l + b * l * varnock::fastmath::tanhOverXMinusOne(xl * xl);
                 const T sr = r + b * r * varnock::fastmath::tanhOverXMinusOne(xr * xr);

@@ -282,8 +282,9 @@ juce::ValueTree readBinaryTree(const void* data, size_t size)
     return juce::ValueTree::readFromData(data, size);
 }
 
-juce::ValueTree completeState(const juce::ValueTree& source, const juce::Identifier& type, const char* versionProperty,
-                              int version, bool missingTakesDefault, const std::array<float, numParameters>& current)
+juce::ValueTree completeState(const juce::ValueTree& source, const juce::Identifier& type,
+                              const char* versionProperty, int version, bool missingTakesDefault,
+                              const std::array<float, numParameters>& current)
 {
     // The state becomes this version's, whichever version wrote the source; the source's other root
     // properties come along, including ones this version does not know.

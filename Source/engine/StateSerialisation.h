@@ -36,7 +36,8 @@ juce::ValueTree readBinaryTree(const void* data, size_t size);
 // source's other root properties, and one PARAM child per parameter in the order a fresh state holds them.
 // A child's value is taken when it is a finite number; one that is not keeps the parameter's present value
 // (current), as does a missing child unless missingTakesDefault gives it its default.
-juce::ValueTree completeState(const juce::ValueTree& source, const juce::Identifier& type, const char* versionProperty,
-                              int version, bool missingTakesDefault, const std::array<float, numParameters>& current);
+juce::ValueTree completeState(const juce::ValueTree& source, const juce::Identifier& type,
+                              const char* versionProperty, int version, bool missingTakesDefault,
+                              const std::array<float, numParameters>& current);
 
 } // namespace varnock

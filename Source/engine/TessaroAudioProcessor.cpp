@@ -11,7 +11,7 @@
 #include <limits>
 
 #if defined(__SSE2__)
-    #include <emmintrin.h>
+#include <emmintrin.h>
 #endif
 
 using namespace varnock;
@@ -348,11 +348,13 @@ void TessaroAudioProcessor::refreshRawValues() const noexcept
     constexpr auto relaxed = std::memory_order_relaxed;
     for (; i + 4 <= rawParameters.size(); i += 4)
     {
-        const __m128 value = _mm_setr_ps(rawParameters[i]->load(relaxed), rawParameters[i + 1]->load(relaxed),
-                                         rawParameters[i + 2]->load(relaxed), rawParameters[i + 3]->load(relaxed));
+        const __m128 value =
+            _mm_setr_ps(rawParameters[i]->load(relaxed), rawParameters[i + 1]->load(relaxed),
+                        rawParameters[i + 2]->load(relaxed), rawParameters[i + 3]->load(relaxed));
         const __m128 finite = _mm_cmple_ps(_mm_and_ps(value, magnitudeBits), largest);
         const __m128 last = _mm_loadu_ps(lastFiniteRaw.data() + i);
-        _mm_storeu_ps(lastFiniteRaw.data() + i, _mm_or_ps(_mm_and_ps(finite, value), _mm_andnot_ps(finite, last)));
+        _mm_storeu_ps(lastFiniteRaw.data() + i,
+                      _mm_or_ps(_mm_and_ps(finite, value), _mm_andnot_ps(finite, last)));
     }
 #endif
     for (; i < rawParameters.size(); ++i)
@@ -366,7 +368,8 @@ TessaroAudioProcessor::BlockSettings TessaroAudioProcessor::readSettings() const
 {
     // Called right after refreshRawValues(): every value is read from the record it made.
     const auto recorded = [this](varnock::ParamIndex index) { return lastFiniteRaw[(size_t)index]; };
-    const auto recordedSwitch = [&recorded](varnock::ParamIndex index) { return recorded(index) > switchThreshold; };
+    const auto recordedSwitch = [&recorded](varnock::ParamIndex index)
+    { return recorded(index) > switchThreshold; };
     BlockSettings s{};
     s.fastAttack = recordedSwitch(pAttackFast);
     s.power = recordedSwitch(pPower);
@@ -574,10 +577,10 @@ void TessaroAudioProcessor::runChain(juce::AudioBuffer<float>& buffer, int numOu
     float peakLeft = 0.0f, peakRight = 0.0f;
     if (plan.outputGainFolded)
         blockscan::stereoPeaks<true>(buffer.getWritePointer(0), buffer.getWritePointer(1), numSamples,
-                        outputGain.getGainLinear(), peakLeft, peakRight, finite);
+                                     outputGain.getGainLinear(), peakLeft, peakRight, finite);
     else if (numChannels > 1)
-        blockscan::stereoPeaks<false>(buffer.getWritePointer(0), buffer.getWritePointer(1), numSamples, 1.0f, peakLeft,
-                         peakRight, finite);
+        blockscan::stereoPeaks<false>(buffer.getWritePointer(0), buffer.getWritePointer(1), numSamples, 1.0f,
+                                      peakLeft, peakRight, finite);
     else if (numChannels > 0)
         peakLeft = peakRight = blockscan::peak(buffer.getReadPointer(0), numSamples, finite);
     if (!recoverFromNonFiniteState(buffer, finite))
@@ -617,7 +620,8 @@ void TessaroAudioProcessor::parkMeters() noexcept
 
 // With the input sanitised nothing should go non-finite; should it happen anyway, the block is muted and
 // the chain starts again from rest instead of staying silent or broken for good.
-bool TessaroAudioProcessor::recoverFromNonFiniteState(juce::AudioBuffer<float>& buffer, bool outputFinite) noexcept
+bool TessaroAudioProcessor::recoverFromNonFiniteState(juce::AudioBuffer<float>& buffer,
+                                                      bool outputFinite) noexcept
 {
     if (!outputFinite || !compressor.isStateFinite())
     {
@@ -816,9 +820,8 @@ void TessaroAudioProcessor::runCore(Block block, float* sideChain, const BlockSe
     {
         markStage(Stage::saturation);
         for (auto* x : {left, right})
-            if (x != nullptr &&
-                (useStraightforwardPath ? saturateBlock<false>(s.saturation, x, n)
-                                        : saturateBlock<true>(s.saturation, x, n)))
+            if (x != nullptr && (useStraightforwardPath ? saturateBlock<false>(s.saturation, x, n)
+                                                        : saturateBlock<true>(s.saturation, x, n)))
                 markStage(Stage::saturationWide);
     }
 
@@ -950,8 +953,9 @@ const juce::String TessaroAudioProcessor::getProgramName(int index)
 {
     if (index == 0)
         return "Default";
-    return juce::isPositiveAndBelow(index - 1, numFactoryPrograms) ? programName(factoryProgramTable[index - 1])
-                                                                   : juce::String();
+    return juce::isPositiveAndBelow(index - 1, numFactoryPrograms)
+               ? programName(factoryProgramTable[index - 1])
+               : juce::String();
 }
 
 //==============================================================================

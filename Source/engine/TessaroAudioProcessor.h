@@ -135,16 +135,16 @@ public:
     // per stage and chunk keeps it in every build.
     enum class Stage : uint32_t
     {
-        sideChain = 1u << 0,       // the side chain's copy and its filter
-        dryPath = 1u << 1,         // the dry copy, its oversampling and its mix into the output
-        drivePass = 1u << 2,       // the drive as a pass of its own (else it rides on the sanitising pass)
+        sideChain = 1u << 0, // the side chain's copy and its filter
+        dryPath = 1u << 1,   // the dry copy, its oversampling and its mix into the output
+        drivePass = 1u << 2, // the drive as a pass of its own (else it rides on the sanitising pass)
         preFilters = 1u << 3,
         saturation = 1u << 4,
-        saturationWide = 1u << 5,  // the saturation's 256-bit loop
-        compressorWide = 1u << 6,  // the compressor's 256-bit loop
+        saturationWide = 1u << 5,        // the saturation's 256-bit loop
+        compressorWide = 1u << 6,        // the compressor's 256-bit loop
         followersInCompressor = 1u << 7, // the output followers inside the compressor's loop
         oversampling = 1u << 8,
-        postFilters = 1u << 9,     // the post filters or the polarity
+        postFilters = 1u << 9, // the post filters or the polarity
         wetGainPass = 1u << 10,
         outputGainPass = 1u << 11, // the output gain as a pass of its own (else it rides on the peak scan)
     };
@@ -216,13 +216,18 @@ private:
     bool recoverFromNonFiniteState(juce::AudioBuffer<float>& buffer, bool outputFinite) noexcept;
     void resetDspState() noexcept;
     // The rate the core loop runs at: the host rate times the factor in use.
-    double coreSampleRate() const noexcept { return hostSampleRate * factorForIndex(currentOversamplingIndex); }
+    double coreSampleRate() const noexcept
+    {
+        return hostSampleRate * factorForIndex(currentOversamplingIndex);
+    }
 
     void buildOversamplers(int numChannels, int maxBlockSize);
     void applyOversamplingIndex(int osIndex);
     void configureBlock(const BlockSettings& s);
-    [[gnu::always_inline]] inline void processChunk(juce::dsp::AudioBlock<float> block, const BlockSettings& s);
-    [[gnu::always_inline]] inline void runCore(juce::dsp::AudioBlock<float> block, float* sideChain, const BlockSettings& s);
+    [[gnu::always_inline]] inline void processChunk(juce::dsp::AudioBlock<float> block,
+                                                    const BlockSettings& s);
+    [[gnu::always_inline]] inline void runCore(juce::dsp::AudioBlock<float> block, float* sideChain,
+                                               const BlockSettings& s);
     template <typename Oversampler>
     void runOversampled(Oversampler& mainOs, Oversampler& dryOs, Oversampler& sideChainOs,
                         juce::dsp::AudioBlock<float> block, juce::dsp::AudioBlock<float> dry,
@@ -255,7 +260,10 @@ private:
     // read before instead of reading and checking every parameter again.
     struct ParameterEdits : juce::AudioProcessorValueTreeState::Listener
     {
-        void parameterChanged(const juce::String&, float) override { count.fetch_add(1, std::memory_order_release); }
+        void parameterChanged(const juce::String&, float) override
+        {
+            count.fetch_add(1, std::memory_order_release);
+        }
         std::atomic<uint32_t> count{1};
     } parameterEdits;
     uint32_t parameterEditsRead = 0;

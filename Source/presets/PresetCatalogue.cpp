@@ -92,7 +92,8 @@ juce::File findPresetFileIn(const juce::File& folder, const juce::String& name, 
 // what most entries are, so only links and entries of unknown kind cost a look-up: the framework's
 // iterator asks for every entry's size, times and permissions, which for a folder of thousands of
 // presets takes most of the browser's opening time.
-static void listFolder(const juce::File& folder, juce::Array<juce::File>* files, juce::Array<juce::File>* folders)
+static void listFolder(const juce::File& folder, juce::Array<juce::File>* files,
+                       juce::Array<juce::File>* folders)
 {
     const auto path = folder.getFullPathName();
     DIR* dir = opendir(path.toRawUTF8());

@@ -70,8 +70,9 @@ public:
     // Saves the current settings as "User/<name>.rcp", the typed name made a legal file name.
     SaveOutcome savePresetNamed(const juce::String& typedName);
     // The file name a typed preset name is saved under (without extension): control characters and
-    // characters a file name cannot hold removed, no leading dots or surrounding spaces (no hidden files), cut to a length in
-    // bytes the file system takes with the temporary suffix of a safe save. Empty: refused.
+    // characters a file name cannot hold removed, no leading dots or surrounding spaces (no hidden files),
+    // cut to a length in bytes the file system takes with the temporary suffix of a safe save. Empty:
+    // refused.
     static juce::String legalPresetName(const juce::String& typedName);
 
     // Deletes a preset file. When it is the current preset's file the name goes ("Init"); the settings

@@ -62,8 +62,14 @@ public:
 #endif
     }
 
-    int getTimerInterval() const noexcept { return interval; }
-    bool isTimerRunning() const noexcept { return interval > 0; }
+    int getTimerInterval() const noexcept
+    {
+        return interval;
+    }
+    bool isTimerRunning() const noexcept
+    {
+        return interval > 0;
+    }
 
 private:
     struct Fallback : juce::Timer
@@ -130,7 +136,10 @@ private:
         }
     }
 #else
-    void release() { fallback.stopTimer(); }
+    void release()
+    {
+        fallback.stopTimer();
+    }
 #endif
 
     JUCE_DECLARE_NON_COPYABLE(DisplayClock)

@@ -11,9 +11,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <set>
-#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace varnock::fuzz
 {
@@ -168,9 +168,9 @@ std::string favourites(const uint8_t* data, size_t size)
 {
     AfterInput drain;
     const auto root = freshFolder("favourites");
-    const juce::Array<juce::File> presets{root.getChildFile("Default.rcp"), root.getChildFile("User/Mine.rcp"),
-                                          root.getChildFile("Drums/Kick.rcp"),
-                                          root.getChildFile("Drums/Deep/Snare.rcp")};
+    const juce::Array<juce::File> presets{
+        root.getChildFile("Default.rcp"), root.getChildFile("User/Mine.rcp"),
+        root.getChildFile("Drums/Kick.rcp"), root.getChildFile("Drums/Deep/Snare.rcp")};
     for (const auto& f : presets)
     {
         f.getParentDirectory().createDirectory();
@@ -223,10 +223,22 @@ namespace
 {
 // Names the folder tree is built from: the categories the browser treats specially, case variants,
 // hidden, non-ASCII, padded, names that look like presets, and a long one.
-const char* const treeNames[] = {"User",         "user",       "Drums",         "a",
-                                 "A",            ".hidden",    "\xc3\x9cml\xc3\xa4ut", "\xe5\x90\x8d\xe5\x89\x8d",
-                                 " padded ",     "x.rcp",      "Favorites.txt", "Default",
-                                 "Default.rcp",  "b.RCP",      "c.txt",         "Room"};
+const char* const treeNames[] = {"User",
+                                 "user",
+                                 "Drums",
+                                 "a",
+                                 "A",
+                                 ".hidden",
+                                 "\xc3\x9cml\xc3\xa4ut",
+                                 "\xe5\x90\x8d\xe5\x89\x8d",
+                                 " padded ",
+                                 "x.rcp",
+                                 "Favorites.txt",
+                                 "Default",
+                                 "Default.rcp",
+                                 "b.RCP",
+                                 "c.txt",
+                                 "Room"};
 
 std::string longName()
 {
@@ -249,43 +261,43 @@ void buildTree(const juce::File& root, const uint8_t* data, size_t size)
                                       : juce::String::fromUTF8(treeNames[arg % std::size(treeNames)]);
         switch (op)
         {
-            case 0: // a folder, entered
-            {
-                auto folder = here.getChildFile(name);
-                if (stack.size() < maxDepth && folder.createDirectory().wasOk() && folder.isDirectory())
-                    stack.push_back(folder);
-                break;
-            }
-            case 1: // back up one level
-                if (stack.size() > 1)
-                    stack.pop_back();
-                break;
-            case 2: // a preset, with the case of its extension from the operand
-                here.getChildFile(name + ((arg & 0x20) != 0 ? ".RCP" : ".rcp")).replaceWithText("<p/>");
-                break;
-            case 3: // a file under the name itself (a stray file, or one that takes a folder's name)
-                here.getChildFile(name).replaceWithText("x");
-                break;
-            case 4: // a link to a folder above (a loop), to the root, or to nothing
-            {
-                const auto link = here.getChildFile(name + " link");
-                const auto target = (arg & 3) == 0   ? root
-                                    : (arg & 3) == 1 ? stack[stack.size() / 2]
-                                    : (arg & 3) == 2 ? here.getChildFile("missing")
-                                                     : here;
-                [[maybe_unused]] const auto made =
-                    symlink(target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8());
-                break;
-            }
-            case 5: // a link to a preset file
-            {
-                const auto link = here.getChildFile(name + " alias.rcp");
-                const auto target = root.getChildFile(juce::String::fromUTF8(treeNames[arg % std::size(treeNames)]) +
-                                                      ".rcp");
-                [[maybe_unused]] const auto made =
-                    symlink(target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8());
-                break;
-            }
+        case 0: // a folder, entered
+        {
+            auto folder = here.getChildFile(name);
+            if (stack.size() < maxDepth && folder.createDirectory().wasOk() && folder.isDirectory())
+                stack.push_back(folder);
+            break;
+        }
+        case 1: // back up one level
+            if (stack.size() > 1)
+                stack.pop_back();
+            break;
+        case 2: // a preset, with the case of its extension from the operand
+            here.getChildFile(name + ((arg & 0x20) != 0 ? ".RCP" : ".rcp")).replaceWithText("<p/>");
+            break;
+        case 3: // a file under the name itself (a stray file, or one that takes a folder's name)
+            here.getChildFile(name).replaceWithText("x");
+            break;
+        case 4: // a link to a folder above (a loop), to the root, or to nothing
+        {
+            const auto link = here.getChildFile(name + " link");
+            const auto target = (arg & 3) == 0   ? root
+                                : (arg & 3) == 1 ? stack[stack.size() / 2]
+                                : (arg & 3) == 2 ? here.getChildFile("missing")
+                                                 : here;
+            [[maybe_unused]] const auto made =
+                symlink(target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8());
+            break;
+        }
+        case 5: // a link to a preset file
+        {
+            const auto link = here.getChildFile(name + " alias.rcp");
+            const auto target =
+                root.getChildFile(juce::String::fromUTF8(treeNames[arg % std::size(treeNames)]) + ".rcp");
+            [[maybe_unused]] const auto made =
+                symlink(target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8());
+            break;
+        }
         }
     }
 }

@@ -499,7 +499,6 @@ TEST_F(EditorWindow, ValuePopupShowsOverCrustAndSmashOnlyWhileTheyMove)
     }
     pumpUntil([&] { return !popup->isVisible(); });
     EXPECT_FALSE(popup->isVisible());
-
 }
 
 TEST_F(EditorWindow, OpeningOnChangedSettingsRecordsNothing)

@@ -75,10 +75,14 @@ TEST(UndoHistory, RedoReturnsUntilANewStepEmptiesIt)
     };
     // Live state = current state whenever nothing else moved the processor.
     const Step steps[] = {
-        {"record", 1, {0}, {}, 1},  {"record", 2, {0, 1}, {}, 2}, {"undo", 0, {0}, {2}, 1},
-        {"undo", 0, {}, {2, 1}, 0}, {"undo", 0, {}, {2, 1}, 0},   // nothing left: nothing moves
-        {"redo", 0, {0}, {2}, 1},   {"record", 3, {0, 1}, {}, 3}, // a new step after an undo: the redo side
-                                                                  // is gone
+        {"record", 1, {0}, {}, 1},
+        {"record", 2, {0, 1}, {}, 2},
+        {"undo", 0, {0}, {2}, 1},
+        {"undo", 0, {}, {2, 1}, 0},
+        {"undo", 0, {}, {2, 1}, 0}, // nothing left: nothing moves
+        {"redo", 0, {0}, {2}, 1},
+        {"record", 3, {0, 1}, {}, 3}, // a new step after an undo: the redo side
+                                      // is gone
         {"redo", 0, {0, 1}, {}, 3},
     };
 

@@ -166,7 +166,8 @@ TEST_F(EditorWindow, BypassOverlayFollowsPowerAndEveryUserSwitchIsOneUndoStep)
 {
     auto editor = openOnDesktop();
     SyntheticMouse mouse(*editor);
-    const auto look = [&] { return averageBrightness(editor->createComponentSnapshot(editor->getLocalBounds())); };
+    const auto look = [&]
+    { return averageBrightness(editor->createComponentSnapshot(editor->getLocalBounds())); };
     const auto lit = look();
     auto& bypass = *textButton(*editor, "BYPASS");
     const juce::Point<float> bare(20.0f, 300.0f); // no control there at any scale
@@ -178,16 +179,18 @@ TEST_F(EditorWindow, BypassOverlayFollowsPowerAndEveryUserSwitchIsOneUndoStep)
     {
         const char* what;
         std::function<void()> act;
-        float power;   // afterwards
-        size_t steps;  // undo steps it adds
+        float power;  // afterwards
+        size_t steps; // undo steps it adds
     };
     const Step steps[] = {
         {"BYPASS clicked", [&] { mouse.click(centreOf(*editor, bypass)); }, 0.0f, 1},
         {"a control under the cover works as usual",
-         [&] { mouse.click(centreOf(*editor, mix), juce::ModifierKeys(juce::ModifierKeys::altModifier)); }, 0.0f, 0},
+         [&] { mouse.click(centreOf(*editor, mix), juce::ModifierKeys(juce::ModifierKeys::altModifier)); },
+         0.0f, 0},
         {"a click on the bare, darkened window", [&] { mouse.click(bare); }, 1.0f, 1},
         {"a click on the bare window while playing", [&] { mouse.click(bare); }, 1.0f, 0},
-        {"the host switches it off", [&] { parameter(varnock::pPower).setValueNotifyingHost(0.0f); }, 0.0f, 0},
+        {"the host switches it off", [&] { parameter(varnock::pPower).setValueNotifyingHost(0.0f); }, 0.0f,
+         0},
         {"and on", [&] { parameter(varnock::pPower).setValueNotifyingHost(1.0f); }, 1.0f, 0},
         {"BYPASS twice",
          [&]
@@ -238,9 +241,9 @@ TEST_F(EditorWindow, TypeButtonsSelectExactlyOneAndLightTheOneThatSounds)
     // in that precedence, I when none of them is on).
     struct Step
     {
-        int click;              // -1: the host sets `host` instead
+        int click; // -1: the host sets `host` instead
         const char* host;
-        const char* states;     // afterwards
+        const char* states; // afterwards
         int lit;
         size_t steps;
     };
@@ -248,7 +251,7 @@ TEST_F(EditorWindow, TypeButtonsSelectExactlyOneAndLightTheOneThatSounds)
         {1, nullptr, "0100", 1, 1}, {1, nullptr, "0100", 1, 0}, {2, nullptr, "0010", 2, 1},
         {-1, "1010", "1010", 2, 0}, {-1, "0101", "0101", 1, 0}, {-1, "0011", "0011", 2, 0},
         {-1, "1001", "1001", 3, 0}, {-1, "1111", "1111", 1, 0}, {-1, "0000", "0000", 0, 0},
-        {-1, "1111", "1111", 1, 0}, {0, nullptr, "1000", 0, 1},  {-1, "1111", "1111", 1, 0},
+        {-1, "1111", "1111", 1, 0}, {0, nullptr, "1000", 0, 1}, {-1, "1111", "1111", 1, 0},
         {1, nullptr, "0100", 1, 1}, // the one that sounded already: the others go off
     };
     for (const auto& step : steps)
@@ -263,7 +266,8 @@ TEST_F(EditorWindow, TypeButtonsSelectExactlyOneAndLightTheOneThatSounds)
         pump(5);
         EXPECT_EQ(states(), step.states);
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(dynamic_cast<juce::Button&>(typeButton(i)).getToggleState(), i == step.lit) << "TYPE " << i + 1;
+            EXPECT_EQ(dynamic_cast<juce::Button&>(typeButton(i)).getToggleState(), i == step.lit)
+                << "TYPE " << i + 1;
         EXPECT_EQ(undoCount(), before + step.steps);
     }
 }
@@ -311,7 +315,8 @@ TEST_F(EditorWindow, TheDisplayTimerRestsInSilenceAndWakesForAudio)
     auto editor = openOnDesktop();
     const auto& activity = editor->activity();
     render(0.0f, 40);
-    ASSERT_TRUE(pumpUntil([&] { return editor->getTimerInterval() == TessaroAudioProcessorEditor::restingPeriodMs; }))
+    ASSERT_TRUE(
+        pumpUntil([&] { return editor->getTimerInterval() == TessaroAudioProcessorEditor::restingPeriodMs; }))
         << "the timer keeps its full pace in silence";
 
     // Squashed hard by a loud programme: the needle swings and the meter rises, at full pace.
@@ -323,7 +328,8 @@ TEST_F(EditorWindow, TheDisplayTimerRestsInSilenceAndWakesForAudio)
     ASSERT_NE(meter, nullptr);
     const auto framesBefore = activity.framesPainted;
     render(0.9f, 40);
-    EXPECT_TRUE(pumpUntil([&] { return editor->getTimerInterval() == TessaroAudioProcessorEditor::displayPeriodMs; }));
+    EXPECT_TRUE(pumpUntil(
+        [&] { return editor->getTimerInterval() == TessaroAudioProcessorEditor::displayPeriodMs; }));
     EXPECT_TRUE(pumpUntil([&] { return meter->channel(0).displayLevel > 0.3f; }));
     EXPECT_GT(needle->currentFrame(), 30);
     EXPECT_TRUE(pumpUntil([&] { return activity.framesPainted > framesBefore; })) << "nothing was painted";
@@ -331,9 +337,11 @@ TEST_F(EditorWindow, TheDisplayTimerRestsInSilenceAndWakesForAudio)
     // Silence again: the meter falls to nothing, the needle returns to rest, the timer rests.
     const auto ticksBefore = activity.ticks;
     render(0.0f, 400);
-    EXPECT_TRUE(pumpUntil([&] { return meter->channel(0).displayLevel < 0.001f && meter->channel(0).peak < 0.02f; }, 15000));
+    EXPECT_TRUE(pumpUntil(
+        [&] { return meter->channel(0).displayLevel < 0.001f && meter->channel(0).peak < 0.02f; }, 15000));
     EXPECT_EQ(needle->currentFrame(), 0);
-    EXPECT_TRUE(pumpUntil([&] { return editor->getTimerInterval() == TessaroAudioProcessorEditor::restingPeriodMs; }));
+    EXPECT_TRUE(pumpUntil(
+        [&] { return editor->getTimerInterval() == TessaroAudioProcessorEditor::restingPeriodMs; }));
     EXPECT_GT(activity.ticks, ticksBefore + 30) << "the meter fell without ticks";
 }
 
@@ -385,15 +393,20 @@ TEST_F(EditorWindow, SmallRepaintsPaintWhatAWholePaintShows)
         for (const float density : {1.0f, 2.0f})
         {
             SCOPED_TRACE(juce::String(width) + " wide, density " + juce::String(density));
-            editor->setSize(width, width * TessaroAudioProcessorEditor::designHeight / TessaroAudioProcessorEditor::designWidth);
+            editor->setSize(width, width * TessaroAudioProcessorEditor::designHeight /
+                                       TessaroAudioProcessorEditor::designWidth);
             editor->setScaleFactor(density);
             const auto whole = editor->createComponentSnapshot(editor->getLocalBounds(), true, density);
 
             const float r = editor->scale();
             const int top = (int)(TessaroAudioProcessorEditor::topBarHeight * r);
             const juce::Rectangle<int> areas[] = {
-                juce::Rectangle<float>(521, 100, 56, 56).transformedBy(juce::AffineTransform::scale(r)).getSmallestIntegerContainer(),
-                juce::Rectangle<float>(62, 20, 120, 38).transformedBy(juce::AffineTransform::scale(r)).getSmallestIntegerContainer(),
+                juce::Rectangle<float>(521, 100, 56, 56)
+                    .transformedBy(juce::AffineTransform::scale(r))
+                    .getSmallestIntegerContainer(),
+                juce::Rectangle<float>(62, 20, 120, 38)
+                    .transformedBy(juce::AffineTransform::scale(r))
+                    .getSmallestIntegerContainer(),
                 {0, top - 1, editor->getWidth(), 3},
                 // Bare panel (a child drawn with a fractional transform may differ by a pixel when its
                 // drawing is clipped: the framework's own resampling, not the panel's).
@@ -411,7 +424,8 @@ TEST_F(EditorWindow, SmallRepaintsPaintWhatAWholePaintShows)
                     g.reduceClipRegion(a);
                     editor->paintEntireComponent(g, true);
                 }
-                const auto pixels = (a.toFloat() * density).getSmallestIntegerContainer().getIntersection(part.getBounds());
+                const auto pixels =
+                    (a.toFloat() * density).getSmallestIntegerContainer().getIntersection(part.getBounds());
                 int differing = 0;
                 for (int y = pixels.getY(); y < pixels.getBottom(); ++y)
                     for (int x = pixels.getX(); x < pixels.getRight(); ++x)
@@ -495,14 +509,16 @@ TEST_F(EditorWindow, ReopensAtExactlyTheSizeItClosedAtAndClampsAStoredRatio)
     // Every allowed width, through the ratio as the settings file writes and reads it.
     for (int width = 550; width <= 1650; ++width)
     {
-        const auto stored = juce::var(PluginPreferences::sizeRatioForWidth(width)).toString().getDoubleValue();
+        const auto stored =
+            juce::var(PluginPreferences::sizeRatioForWidth(width)).toString().getDoubleValue();
         const auto size = PluginPreferences::windowSizeFor(stored, aspect);
         ASSERT_EQ(size.width, width);
         ASSERT_EQ(size.height, juce::roundToInt(width / aspect));
     }
 
     // Real windows at a spread of widths, odd ones among them.
-    for (const int width : {550, 551, 553, 699, 700, 701, 777, 825, 826, 999, 1001, 1100, 1237, 1333, 1571, 1649, 1650})
+    for (const int width :
+         {550, 551, 553, 699, 700, 701, 777, 825, 826, 999, 1001, 1100, 1237, 1333, 1571, 1649, 1650})
     {
         const int height = juce::roundToInt(width / aspect); // what the resize corner gives that width
         {
@@ -527,8 +543,8 @@ TEST_F(EditorWindow, ReopensAtExactlyTheSizeItClosedAtAndClampsAStoredRatio)
         const char* stored;
         int width, height;
     };
-    const Case cases[] = {{"0", 550, 261}, {"3.0", 1650, 783}, {"-1", 550, 261},
-                          {"nonsense", 550, 261}, {"1", 1100, 522}, {"0.75", 825, 392}};
+    const Case cases[] = {{"0", 550, 261},        {"3.0", 1650, 783}, {"-1", 550, 261},
+                          {"nonsense", 550, 261}, {"1", 1100, 522},   {"0.75", 825, 392}};
     for (const auto& c : cases)
     {
         holder.reset();
@@ -546,7 +562,8 @@ TEST_F(EditorWindow, ReopensAtExactlyTheSizeItClosedAtAndClampsAStoredRatio)
 TEST_F(EditorWindow, ThePanelIsPreparedAtTheDisplaysOwnPixels)
 {
     auto editor = openOnDesktop();
-    const int panelHeight = editor->getHeight() - (int)(TessaroAudioProcessorEditor::topBarHeight * editor->scale());
+    const int panelHeight =
+        editor->getHeight() - (int)(TessaroAudioProcessorEditor::topBarHeight * editor->scale());
     editor->createComponentSnapshot(editor->getLocalBounds());
     EXPECT_EQ(editor->preparedPanel().getWidth(), editor->getWidth());
     EXPECT_EQ(editor->preparedPanel().getHeight(), panelHeight);
@@ -578,7 +595,8 @@ TEST_F(EditorWindow, TheOversamplingListOpensAtTheSamePlaceBesideTheBoxAtEverySc
         ASSERT_NE(list, nullptr);
         const auto boxArea = box->getScreenBounds();
         const auto listArea = list->getScreenBounds();
-        EXPECT_NEAR(listArea.getY(), boxArea.getBottom(), 2.0) << "right below the box, not over or apart from it";
+        EXPECT_NEAR(listArea.getY(), boxArea.getBottom(), 2.0)
+            << "right below the box, not over or apart from it";
         // Across, where the screen leaves room for the 800-unit list (the framework keeps it on screen).
         const auto screen = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
         if (boxArea.getX() + (50 + 800) * s < screen.getRight() - 4)
@@ -601,7 +619,7 @@ TEST_F(EditorWindow, EveryEnabledUndoAfterAnABSwitchChangesSomething)
     mouse.drag(centreOf(*editor, mix), centreOf(*editor, mix).translated(0.0f, 40.0f)); // step 1, in A
     mouse.click(centreOf(*editor, *textButton(*editor, "B")));                          // B starts from here
     mouse.drag(centreOf(*editor, mix), centreOf(*editor, mix).translated(0.0f, 40.0f)); // step 2, in B
-    mouse.click(centreOf(*editor, *textButton(*editor, "A")));                          // back to step 1's state
+    mouse.click(centreOf(*editor, *textButton(*editor, "A"))); // back to step 1's state
 
     // Click UNDO and REDO while they are enabled: each click moves the settings.
     int clicks = 0;

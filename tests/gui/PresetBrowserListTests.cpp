@@ -1,9 +1,9 @@
 // The browser's two lists on their own (heights, scroll bars, the row under a point, the heart box,
 // the noise behind the rows) and the look of the OVX list.
 
+#include "../../tools/MessagePump.h"
 #include "browser/PresetBrowserPopups.h"
 #include "browser/PresetLookAndFeel.h"
-#include "../../tools/MessagePump.h"
 
 #include <gtest/gtest.h>
 
@@ -103,9 +103,11 @@ TEST(BrowserLists, TheRowUnderAPointFollowsTheScrolling)
         int scroll, y, expectedRow;
     };
     const Case categoryCases[] = {
-        {0, 0, -1}, {0, 35, -1}, {0, 36, 0}, {0, 73, 0}, {0, 74, 1}, {0, 349, 8},
-        {10, 36, 0}, {10, 63, 0}, {10, 64, 1},
-        {12 * 38 - 314, 349, 11}, // scrolled to the end: the last row at the bottom
+        {0, 0, -1},  {0, 35, -1},
+        {0, 36, 0},  {0, 73, 0},
+        {0, 74, 1},  {0, 349, 8},
+        {10, 36, 0}, {10, 63, 0},
+        {10, 64, 1}, {12 * 38 - 314, 349, 11}, // scrolled to the end: the last row at the bottom
     };
     for (const auto& c : categoryCases)
     {
@@ -122,9 +124,17 @@ TEST(BrowserLists, TheRowUnderAPointFollowsTheScrolling)
     PresetSubMenu list;
     list.setItems(rowsOf(12));
     const Case presetCases[] = {
-        {0, 0, -1}, {0, 6, -1}, {0, 7, 0}, {0, 38, 0}, {0, 39, 1}, {0, 299, 9},
-        {20, 7, 0}, {20, 18, 0}, {20, 19, 1},
-        {12 * 32 + 14 - 300, 292, 11}, {12 * 32 + 14 - 300, 299, -1}, // the padding below the last row
+        {0, 0, -1},
+        {0, 6, -1},
+        {0, 7, 0},
+        {0, 38, 0},
+        {0, 39, 1},
+        {0, 299, 9},
+        {20, 7, 0},
+        {20, 18, 0},
+        {20, 19, 1},
+        {12 * 32 + 14 - 300, 292, 11},
+        {12 * 32 + 14 - 300, 299, -1}, // the padding below the last row
     };
     for (const auto& c : presetCases)
     {
@@ -263,8 +273,8 @@ TEST(BrowserLists, KeysWithAModifierArePassedOnUntouched)
 {
     const int keys[] = {juce::KeyPress::upKey,    juce::KeyPress::downKey,   juce::KeyPress::leftKey,
                         juce::KeyPress::rightKey, juce::KeyPress::escapeKey, juce::KeyPress::returnKey};
-    const juce::ModifierKeys modifiers[] = {juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier,
-                                            juce::ModifierKeys::altModifier};
+    const juce::ModifierKeys modifiers[] = {
+        juce::ModifierKeys::shiftModifier, juce::ModifierKeys::ctrlModifier, juce::ModifierKeys::altModifier};
 
     ModernPresetMenu menu;
     menu.setCategories(categoriesOf(5), -1);

@@ -64,8 +64,8 @@ TEST_F(PresetControls, TheNameBoxFollowsTheCurrentPresetWithinHalfASecond)
         bool modified;
         const char* shown;
     };
-    for (const auto& c : {Case{"Round", false, "Round"}, Case{"Round", true, "Round*"}, Case{"", false, "Init"},
-                          Case{"Soft", false, "Soft"}})
+    for (const auto& c : {Case{"Round", false, "Round"}, Case{"Round", true, "Round*"},
+                          Case{"", false, "Init"}, Case{"Soft", false, "Soft"}})
     {
         SCOPED_TRACE(c.shown);
         setCurrentName(c.name, c.modified);
@@ -100,8 +100,8 @@ TEST_F(PresetControls, PrevAndNextStepThroughTheFlatListAndWrapEachAsOneUndoStep
         float expectedOutput;
     };
     // From Default: forward through all, around the end, then back around the start.
-    const Step steps[] = {{next, "Zeta", 2.0f}, {next, "Mine", 3.0f},    {next, "Deep", 4.0f},
-                          {next, "Round", 5.0f}, {next, "Soft", 6.0f},   {next, "Default", 0.0f},
+    const Step steps[] = {{next, "Zeta", 2.0f},  {next, "Mine", 3.0f}, {next, "Deep", 4.0f},
+                          {next, "Round", 5.0f}, {next, "Soft", 6.0f}, {next, "Default", 0.0f},
                           {prev, "Soft", 6.0f},  {prev, "Round", 5.0f}};
     size_t undoSteps = 0;
     for (const auto& s : steps)
@@ -203,7 +203,8 @@ namespace
 class PresetDialogs : public PresetControls
 {
 protected:
-    juce::AlertWindow& openDialog(TessaroAudioProcessorEditor& e, SyntheticMouse& mouse, const juce::String& button)
+    juce::AlertWindow& openDialog(TessaroAudioProcessorEditor& e, SyntheticMouse& mouse,
+                                  const juce::String& button)
     {
         auto* opener = textButton(e, button);
         EXPECT_NE(opener, nullptr);
@@ -407,8 +408,9 @@ TEST_F(PresetBrowser, OpensDimmedBelowTheNameBoxWithTheCurrentCategoryOpen)
     EXPECT_EQ(sub.getSelectedIndex(), 1);
     const auto subArea = editor->getLocalArea(&sub, sub.getLocalBounds());
     EXPECT_NEAR(subArea.getX(), menuArea.getRight() + 5 * editor->scale(), 2);
-    EXPECT_NEAR(subArea.getY() + 7 * editor->scale(),
-                editor->getLocalArea(&menu, menu.rowBounds(3)).getY(), 2) << "first row beside its category";
+    EXPECT_NEAR(subArea.getY() + 7 * editor->scale(), editor->getLocalArea(&menu, menu.rowBounds(3)).getY(),
+                2)
+        << "first row beside its category";
 }
 
 TEST_F(PresetBrowser, ClosesOnOverlayNameBoxHeaderEscapeAndAChoice)
@@ -422,24 +424,34 @@ TEST_F(PresetBrowser, ClosesOnOverlayNameBoxHeaderEscapeAndAChoice)
         const char* expectedPreset;
     };
     const Case cases[] = {
-        {"overlay", [this](ModernPresetMenu&)
-         { mouse->click({(float)editor->getWidth() * 0.95f, (float)editor->getHeight() * 0.9f}); }, "Default"},
-        {"name box", [this](ModernPresetMenu&)
-         { mouse->click(centreOf(*editor, nameBox(*editor))); }, "Default"},
-        {"header", [this](ModernPresetMenu& m)
-         { mouse->click(at(m, {0, 0, 200, 36})); }, "Default"},
+        {"overlay",
+         [this](ModernPresetMenu&) {
+             mouse->click({(float)editor->getWidth() * 0.95f, (float)editor->getHeight() * 0.9f});
+         },
+         "Default"},
+        {"name box", [this](ModernPresetMenu&) { mouse->click(centreOf(*editor, nameBox(*editor))); },
+         "Default"},
+        {"header",
+         [this](ModernPresetMenu& m) {
+             mouse->click(at(m, {0, 0, 200, 36}));
+         },
+         "Default"},
         {"escape", [this](ModernPresetMenu& m) { key(m, juce::KeyPress::escapeKey); }, "Default"},
-        {"escape in presets", [this](ModernPresetMenu& m)
+        {"escape in presets",
+         [this](ModernPresetMenu& m)
          {
              mouse->click(categoryRow(m, 4));
              key(m.getSubMenu(), juce::KeyPress::escapeKey);
-         }, "Default"},
-        {"choice", [this](ModernPresetMenu& m)
+         },
+         "Default"},
+        {"choice",
+         [this](ModernPresetMenu& m)
          {
              mouse->click(categoryRow(m, 3));
              pump(30);
              mouse->click(presetRow(m.getSubMenu(), 0));
-         }, "Deep"},
+         },
+         "Deep"},
     };
     for (const auto& c : cases)
     {
@@ -803,7 +815,8 @@ TEST_F(PresetBrowser, AClickLoadsTheRowThatWasShownWhateverChangedOnDisk)
 
 TEST_F(PresetBrowser, KeyboardIntoAnotherCategoryStartsAtItsCurrentPresetOrItsFirstRow)
 {
-    for (const auto* path : {"Bass/A.rcp", "Bass/B.rcp", "Bass/C.rcp", "Keys/X.rcp", "Keys/Y.rcp", "Keys/Z.rcp"})
+    for (const auto* path :
+         {"Bass/A.rcp", "Bass/B.rcp", "Bass/C.rcp", "Keys/X.rcp", "Keys/Y.rcp", "Keys/Z.rcp"})
         writePreset(path, 1.0f);
     ASSERT_TRUE(processor->presetManager->loadPreset(root().getChildFile("Bass/C.rcp")));
     openWindow();

@@ -24,14 +24,21 @@ class ValidatorRandomInput : public guitest::EditorWindow
 };
 
 const juce::KeyPress keys[] = {
-    juce::KeyPress(juce::KeyPress::upKey),     juce::KeyPress(juce::KeyPress::downKey),
-    juce::KeyPress(juce::KeyPress::leftKey),   juce::KeyPress(juce::KeyPress::rightKey),
-    juce::KeyPress(juce::KeyPress::returnKey), juce::KeyPress(juce::KeyPress::escapeKey),
-    juce::KeyPress(juce::KeyPress::tabKey),    juce::KeyPress(juce::KeyPress::deleteKey),
+    juce::KeyPress(juce::KeyPress::upKey),
+    juce::KeyPress(juce::KeyPress::downKey),
+    juce::KeyPress(juce::KeyPress::leftKey),
+    juce::KeyPress(juce::KeyPress::rightKey),
+    juce::KeyPress(juce::KeyPress::returnKey),
+    juce::KeyPress(juce::KeyPress::escapeKey),
+    juce::KeyPress(juce::KeyPress::tabKey),
+    juce::KeyPress(juce::KeyPress::deleteKey),
     juce::KeyPress(juce::KeyPress::backspaceKey),
-    juce::KeyPress(juce::KeyPress::pageUpKey), juce::KeyPress(juce::KeyPress::homeKey),
-    juce::KeyPress('a'),                       juce::KeyPress('Z'),
-    juce::KeyPress('/'),                       juce::KeyPress('.'),
+    juce::KeyPress(juce::KeyPress::pageUpKey),
+    juce::KeyPress(juce::KeyPress::homeKey),
+    juce::KeyPress('a'),
+    juce::KeyPress('Z'),
+    juce::KeyPress('/'),
+    juce::KeyPress('.'),
     juce::KeyPress('z', juce::ModifierKeys::ctrlModifier, 'z'),
     juce::KeyPress('s', juce::ModifierKeys::ctrlModifier, 's'),
     juce::KeyPress(juce::KeyPress::F1Key),
@@ -104,16 +111,30 @@ TEST_F(ValidatorRandomInput, TheWindowSurvivesRandomInputWhileAudioRuns)
         };
         switch (random.nextInt(9))
         {
-        case 0: mouse.moveTo(somewhere()); break;
-        case 1:
-        case 2: mouse.click(somewhere()); break;
-        case 3: mouse.doubleClick(somewhere()); break;
-        case 4: mouse.drag(somewhere(), somewhere(), 1 + random.nextInt(8)); break;
-        case 5: mouse.wheel(somewhere(), (random.nextFloat() - 0.5f) * 0.5f); break;
-        case 6: mouse.click(somewhere(), juce::ModifierKeys(random.nextBool() ? juce::ModifierKeys::altModifier
-                                                                                : juce::ModifierKeys::shiftModifier));
+        case 0:
+            mouse.moveTo(somewhere());
             break;
-        case 7: target->getPeer()->handleKeyPress(keys[random.nextInt((int)std::size(keys))]); break;
+        case 1:
+        case 2:
+            mouse.click(somewhere());
+            break;
+        case 3:
+            mouse.doubleClick(somewhere());
+            break;
+        case 4:
+            mouse.drag(somewhere(), somewhere(), 1 + random.nextInt(8));
+            break;
+        case 5:
+            mouse.wheel(somewhere(), (random.nextFloat() - 0.5f) * 0.5f);
+            break;
+        case 6:
+            mouse.click(somewhere(),
+                        juce::ModifierKeys(random.nextBool() ? juce::ModifierKeys::altModifier
+                                                             : juce::ModifierKeys::shiftModifier));
+            break;
+        case 7:
+            target->getPeer()->handleKeyPress(keys[random.nextInt((int)std::size(keys))]);
+            break;
         default:
             if (random.nextInt(8) == 0)
                 editor->setSize(300 + random.nextInt(1200), 200 + random.nextInt(900));
@@ -135,7 +156,8 @@ TEST_F(ValidatorRandomInput, TheWindowSurvivesRandomInputWhileAudioRuns)
     for (int i = 0; i < 4; ++i)
     {
         for (int n = juce::Desktop::getInstance().getNumComponents(); --n >= 0;)
-            if (auto* c = juce::Desktop::getInstance().getComponent(n); c != nullptr && c->getPeer() != nullptr)
+            if (auto* c = juce::Desktop::getInstance().getComponent(n);
+                c != nullptr && c->getPeer() != nullptr)
                 c->getPeer()->handleKeyPress(juce::KeyPress(juce::KeyPress::escapeKey));
         guitest::pump(30);
     }

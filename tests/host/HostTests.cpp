@@ -183,9 +183,11 @@ TEST_P(HostedPlugin, ReportsTheLatencyOfEachOversamplingSetting)
 // SLOW at 4x; TYPE IV hard into SMASH at 8x).
 TEST_P(HostedPlugin, ProcessesAudioLikeTheProcessorRunDirectly)
 {
-    const std::vector<std::pair<int, float>> heavy = {
-        {varnock::pTypeD, 1.0f}, {varnock::pCrust, 6.0f}, {varnock::pSmash, 20.0f}, {varnock::pOversampling, 3.0f},
-        {varnock::pOutput, -6.0f}};
+    const std::vector<std::pair<int, float>> heavy = {{varnock::pTypeD, 1.0f},
+                                                      {varnock::pCrust, 6.0f},
+                                                      {varnock::pSmash, 20.0f},
+                                                      {varnock::pOversampling, 3.0f},
+                                                      {varnock::pOutput, -6.0f}};
     struct Setting
     {
         const char* name;
@@ -197,8 +199,8 @@ TEST_P(HostedPlugin, ProcessesAudioLikeTheProcessorRunDirectly)
         for (const int block : {64, 256, 1024})
             for (const auto& setting : settings)
             {
-                SCOPED_TRACE(formatName(GetParam()) + " at " + std::to_string((int)sampleRate) + " Hz, block " +
-                             std::to_string(block) + ", " + setting.name);
+                SCOPED_TRACE(formatName(GetParam()) + " at " + std::to_string((int)sampleRate) +
+                             " Hz, block " + std::to_string(block) + ", " + setting.name);
                 TessaroAudioProcessor reference;
                 auto plugin = varnock::hosting::loadPlugin(GetParam(), sampleRate, block);
                 ASSERT_NE(plugin, nullptr);
@@ -206,7 +208,8 @@ TEST_P(HostedPlugin, ProcessesAudioLikeTheProcessorRunDirectly)
                 {
                     setPlain(*plugin, index, value);
                     auto* p = reference.getParameters()[index];
-                    p->setValueNotifyingHost(dynamic_cast<juce::RangedAudioParameter*>(p)->convertTo0to1(value));
+                    p->setValueNotifyingHost(
+                        dynamic_cast<juce::RangedAudioParameter*>(p)->convertTo0to1(value));
                 }
                 reference.setRateAndBufferSizeDetails(sampleRate, block);
                 reference.prepareToPlay(sampleRate, block);
@@ -219,8 +222,8 @@ TEST_P(HostedPlugin, ProcessesAudioLikeTheProcessorRunDirectly)
                 double largest = 0.0;
                 for (int ch = 0; ch < 2; ++ch)
                     for (int i = 0; i < input.getNumSamples(); ++i)
-                        largest = std::max(largest,
-                                           (double)std::abs(expected.getSample(ch, i) - hosted.getSample(ch, i)));
+                        largest = std::max(
+                            largest, (double)std::abs(expected.getSample(ch, i) - hosted.getSample(ch, i)));
                 EXPECT_LT(largest, 1.0e-4);
                 EXPECT_GT(expected.getMagnitude(0, 0, input.getNumSamples()), 0.05f);
                 pumpMessages(); // a hosted VST3's latency reaches its host through the message thread
@@ -355,7 +358,8 @@ TEST_P(HostedPlugin, TheFactoryPresetsAreTheHostsProgramList)
         pumpMessages(20);
         const auto state = pluginStateInside(*plugin, GetParam());
         ASSERT_GE(state.getSize(), expected.getSize());
-        EXPECT_EQ(juce::MemoryBlock(state.getData(), expected.getSize()).toBase64Encoding(), expected.toBase64Encoding())
+        EXPECT_EQ(juce::MemoryBlock(state.getData(), expected.getSize()).toBase64Encoding(),
+                  expected.toBase64Encoding())
             << "program " << i << " differs from loading " << file.getFileName() << ":\n"
             << juce::ValueTree::readFromData(state.getData(), state.getSize()).toXmlString() << "\nagainst\n"
             << juce::ValueTree::readFromData(expected.getData(), expected.getSize()).toXmlString();

@@ -21,12 +21,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <link.h>
+#include <functional>
 #include <iostream>
+#include <link.h>
+#include <map>
 #include <mutex>
 #include <pthread.h>
-#include <functional>
-#include <map>
 #include <sstream>
 #include <thread>
 
@@ -144,9 +144,10 @@ std::string processNoise(juce::AudioProcessor& plugin, int channels, const std::
         for (int ch = 0; reference != nullptr && ch < channels; ++ch)
             for (int i = 0; i < size; ++i)
                 if (std::abs(block.getSample(ch, i) - expected.getSample(ch, i)) > 1.0e-4f)
-                    return "channel " + std::to_string(ch) + " sample " + std::to_string(i) + " of a block of " +
-                           std::to_string(size) + " is " + std::to_string(block.getSample(ch, i)) +
-                           ", the processor's " + std::to_string(expected.getSample(ch, i));
+                    return "channel " + std::to_string(ch) + " sample " + std::to_string(i) +
+                           " of a block of " + std::to_string(size) + " is " +
+                           std::to_string(block.getSample(ch, i)) + ", the processor's " +
+                           std::to_string(expected.getSample(ch, i));
     }
     return {};
 }
@@ -224,7 +225,8 @@ TEST(Validator, AudioOnEveryRateAndBlockSize)
             ScratchFolder presets;
             TessaroAudioProcessor reference(presets.dir);
             reference.setPlayConfigDetails(target.channels, target.channels, rate, 1024);
-            auto& oversampling = dynamic_cast<juce::RangedAudioParameter&>(*reference.getParameters()[varnock::pOversampling]);
+            auto& oversampling =
+                dynamic_cast<juce::RangedAudioParameter&>(*reference.getParameters()[varnock::pOversampling]);
             for (int blockIndex = 0; blockIndex < (int)std::size(blocks); ++blockIndex)
             {
                 // Over the five rates every block size meets every factor.
@@ -233,7 +235,8 @@ TEST(Validator, AudioOnEveryRateAndBlockSize)
                              std::to_string(block) + ", OVX index " + std::to_string(os));
                 juce::Random random(config * 7919 + (int)rate);
                 params[(size_t)varnock::pOversampling]->setValueNotifyingHost(normalisedChoice(os, 4));
-                oversampling.setValueNotifyingHost(asOurNormalised(target, oversampling, normalisedChoice(os, 4)));
+                oversampling.setValueNotifyingHost(
+                    asOurNormalised(target, oversampling, normalisedChoice(os, 4)));
                 if (config % 2 == 1)
                 {
                     plugin->releaseResources();
@@ -308,7 +311,8 @@ TEST(Validator, AutomationBetweenPiecesOf32Samples)
                 }
                 for (int ch = 0; ch < target.channels; ++ch)
                     for (int i = 0; i < 32; ++i)
-                        largest = std::max(largest, (double)std::abs(block.getSample(ch, i) - expected.getSample(ch, i)));
+                        largest = std::max(
+                            largest, (double)std::abs(block.getSample(ch, i) - expected.getSample(ch, i)));
                 if (piece % 512 == 0)
                     varnock::runMessageLoopFor(0);
             }
@@ -338,7 +342,10 @@ TEST(Validator, BlocksLongerThanPreparedAreProcessedWhole)
         std::function<std::unique_ptr<juce::AudioProcessor>()> make;
     };
     const Case cases[] = {
-        {"LV2", 2, [] { return load({Format::lv2, 2}, rate, prepared); }},
+        {"LV2", 2,
+         [] {
+             return load({Format::lv2, 2}, rate, prepared);
+         }},
         {"the processor, stereo", 2, [&] { return std::make_unique<TessaroAudioProcessor>(presets.dir); }},
         {"the processor, mono", 1,
          [&]
@@ -380,7 +387,8 @@ TEST(Validator, BlocksLongerThanPreparedAreProcessedWhole)
                     for (int done = 0; done < size;)
                     {
                         const int n = oversized ? size : std::min(prepared, size - done);
-                        juce::AudioBuffer<float> piece(out.getArrayOfWritePointers(), c.channels, start + done, n);
+                        juce::AudioBuffer<float> piece(out.getArrayOfWritePointers(), c.channels,
+                                                       start + done, n);
                         plugin->processBlock(piece, midi);
                         done += n;
                     }
@@ -476,7 +484,8 @@ TEST(Validator, StateRoundTripsToTheByte)
         EXPECT_EQ(fault.text, "");
         ASSERT_EQ(processNoise(*live, target.channels, {32, 32}, random), "");
         varnock::runMessageLoopFor(10);
-        EXPECT_EQ(stateOf(*live).toBase64Encoding(), last.toBase64Encoding()) << "the last restore is in force";
+        EXPECT_EQ(stateOf(*live).toBase64Encoding(), last.toBase64Encoding())
+            << "the last restore is in force";
     }
 }
 
@@ -527,7 +536,8 @@ TEST(Validator, ParametersSetWhileTheAudioThreadProcesses)
         {
             // Stepped parameters report their nearest step.
             const auto steps = params[i]->getNumSteps();
-            const auto tolerance = params[i]->isDiscrete() && steps > 1 ? 0.51f / (float)(steps - 1) : 1.0e-4f;
+            const auto tolerance =
+                params[i]->isDiscrete() && steps > 1 ? 0.51f / (float)(steps - 1) : 1.0e-4f;
             EXPECT_NEAR(params[i]->getValue(), last[i], tolerance) << varnock::parameterTable[i].id;
         }
     }
@@ -701,7 +711,8 @@ TEST(Validator, ProcessingAllocatesNothingAndTakesNoLock)
             for (int piece = 0; piece < 3000; ++piece)
             {
                 for (int n = automate ? random.nextInt(11) : 0; --n >= 0;)
-                    params[(size_t)random.nextInt((int)params.size())]->setValueNotifyingHost(random.nextFloat());
+                    params[(size_t)random.nextInt((int)params.size())]->setValueNotifyingHost(
+                        random.nextFloat());
                 const int size = piece % 3 == 0 ? 512 : 32;
                 juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), c.channels, size);
                 fillNoise(block, random);

@@ -64,8 +64,8 @@ TEST_P(Lv2Host, InstantiatesAndProcessesWhateverSizeTheBlockLengthComesIn)
     auto* sequenceIn = reinterpret_cast<LV2_Atom_Sequence*>(atomIn.data());
     auto* sequenceOut = reinterpret_cast<LV2_Atom_Sequence*>(atomOut.data());
     float latency = -1.0f, freeWheeling = 0.0f, enabled = 1.0f;
-    void* ports[] = {inL.data(), inR.data(), outL.data(), outR.data(), sequenceIn, sequenceOut,
-                     &latency,   &freeWheeling, &enabled};
+    void* ports[] = {inL.data(),  inR.data(), outL.data(),   outR.data(), sequenceIn,
+                     sequenceOut, &latency,   &freeWheeling, &enabled};
     for (uint32_t port = 0; port < 9; ++port)
         descriptor->connect_port(instance, port, ports[port]);
     descriptor->activate(instance);
@@ -78,7 +78,8 @@ TEST_P(Lv2Host, InstantiatesAndProcessesWhateverSizeTheBlockLengthComesIn)
             inL[i] = inR[i] = 0.3f * std::sin(0.05f * (float)(block * (int)blockLength + (int)i));
         sequenceIn->atom = {sizeof(LV2_Atom_Sequence_Body), ids(LV2_ATOM__Sequence)};
         sequenceIn->body = {0, 0};
-        sequenceOut->atom = {(uint32_t)(atomOut.size() * sizeof(uint64_t) - sizeof(LV2_Atom)), ids(LV2_ATOM__Chunk)};
+        sequenceOut->atom = {(uint32_t)(atomOut.size() * sizeof(uint64_t) - sizeof(LV2_Atom)),
+                             ids(LV2_ATOM__Chunk)};
         descriptor->run(instance, blockLength);
         for (uint32_t i = 0; i < blockLength; ++i)
         {
@@ -105,13 +106,13 @@ public:
         const LV2_Feature boundedFeature{LV2_BUF_SIZE__boundedBlockLength, nullptr};
         const LV2_Feature optionsFeature{LV2_OPTIONS__options, options};
         const LV2_Feature* features[] = {&mapFeature, &boundedFeature, &optionsFeature, nullptr};
-        options[0] = {LV2_OPTIONS_INSTANCE, 0, ids(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
-                      ids(LV2_ATOM__Int), &maxBlock};
+        options[0] = {LV2_OPTIONS_INSTANCE, 0,        ids(LV2_BUF_SIZE__maxBlockLength), sizeof(int32_t),
+                      ids(LV2_ATOM__Int),   &maxBlock};
         handle = descriptor.instantiate(&descriptor, 48000.0, VARNOCK_LV2_PATH, features);
         if (handle == nullptr)
             return;
-        void* ports[] = {in.data(), in.data(), outL.data(), outR.data(), atomIn.data(), atomOut.data(),
-                         &latency, &freeWheeling, &enabled};
+        void* ports[] = {in.data(),      in.data(), outL.data(),   outR.data(), atomIn.data(),
+                         atomOut.data(), &latency,  &freeWheeling, &enabled};
         for (uint32_t port = 0; port < 9; ++port)
             descriptor.connect_port(handle, port, ports[port]);
         descriptor.activate(handle);
@@ -129,7 +130,8 @@ public:
     std::map<std::string, float> run(const std::map<std::string, float>& set = {})
     {
         lv2_atom_forge_init(&forge, &map);
-        lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(atomIn.data()), atomIn.size() * sizeof(uint64_t));
+        lv2_atom_forge_set_buffer(&forge, reinterpret_cast<uint8_t*>(atomIn.data()),
+                                  atomIn.size() * sizeof(uint64_t));
         LV2_Atom_Forge_Frame sequence;
         lv2_atom_forge_sequence_head(&forge, &sequence, 0);
         for (const auto& [id, value] : set)
@@ -158,7 +160,8 @@ public:
                 continue;
             const LV2_Atom* property = nullptr;
             const LV2_Atom* value = nullptr;
-            lv2_atom_object_get(object, ids(LV2_PATCH__property), &property, ids(LV2_PATCH__value), &value, 0);
+            lv2_atom_object_get(object, ids(LV2_PATCH__property), &property, ids(LV2_PATCH__value), &value,
+                                0);
             if (property == nullptr || value == nullptr || value->type != ids(LV2_ATOM__Float))
                 continue;
             const auto urid = reinterpret_cast<const LV2_Atom_URID*>(property)->body;
@@ -181,7 +184,8 @@ public:
             {
                 auto& [self, into] = *static_cast<std::pair<Instance*, State*>*>(h);
                 into->emplace(self->uriOfUrid(key),
-                              std::make_pair(self->uriOfUrid(type), std::string(static_cast<const char*>(value), size)));
+                              std::make_pair(self->uriOfUrid(type),
+                                             std::string(static_cast<const char*>(value), size)));
                 return LV2_STATE_SUCCESS;
             },
             &context, 0, nullptr);
@@ -242,9 +246,10 @@ private:
     const State* restoring = nullptr;
 };
 
-const char* const parameterIds[] = {"knob1", "knob2", "knob3", "knob4", "knob5", "knob6",
-                                    "knob7", "knob8", "AttacK power", "poweR power", "phasE power",
-                                    "TypeA power", "TypeB power", "TypeC power", "TypeD power", "autoGain", "os"};
+const char* const parameterIds[] = {
+    "knob1",       "knob2",       "knob3",        "knob4",       "knob5",       "knob6",
+    "knob7",       "knob8",       "AttacK power", "poweR power", "phasE power", "TypeA power",
+    "TypeB power", "TypeC power", "TypeD power",  "autoGain",    "os"};
 
 // The framework's client tells the host a value only when it changes: a host showing generic controls
 // would show its own guess for every parameter still at its default (the minimum, or 0), and after a
@@ -260,10 +265,12 @@ TEST(Lv2HostParameters, TheHostHearsEveryValueAfterInstantiationAndAfterARestore
     const auto first = source.run();
     // The defaults, as the bundle describes them.
     const std::map<std::string, float> defaults = {
-        {"knob1", -11.0f}, {"knob2", 0.0f}, {"knob3", 20.0f}, {"knob4", 20000.0f}, {"knob5", 20.0f},
-        {"knob6", 20000.0f}, {"knob7", 100.0f}, {"knob8", 0.0f}, {"AttacK power", 1.0f}, {"poweR power", 1.0f},
-        {"phasE power", 0.0f}, {"TypeA power", 1.0f}, {"TypeB power", 0.0f}, {"TypeC power", 0.0f},
-        {"TypeD power", 0.0f}, {"autoGain", 1.0f}, {"os", 0.0f}};
+        {"knob1", -11.0f},     {"knob2", 0.0f},       {"knob3", 20.0f},
+        {"knob4", 20000.0f},   {"knob5", 20.0f},      {"knob6", 20000.0f},
+        {"knob7", 100.0f},     {"knob8", 0.0f},       {"AttacK power", 1.0f},
+        {"poweR power", 1.0f}, {"phasE power", 0.0f}, {"TypeA power", 1.0f},
+        {"TypeB power", 0.0f}, {"TypeC power", 0.0f}, {"TypeD power", 0.0f},
+        {"autoGain", 1.0f},    {"os", 0.0f}};
     ASSERT_EQ(first.size(), 17u) << "values sent after instantiation";
     for (const auto& [id, value] : defaults)
     {
@@ -274,8 +281,9 @@ TEST(Lv2HostParameters, TheHostHearsEveryValueAfterInstantiationAndAfterARestore
 
     // A state with values away from the defaults, stored and restored into a second instance that has
     // already told its host its own defaults.
-    const std::map<std::string, float> changed = {{"knob1", 4.0f}, {"knob7", 55.0f}, {"AttacK power", 0.0f},
-                                                  {"TypeA power", 0.0f}, {"TypeC power", 1.0f}, {"os", 2.0f}};
+    const std::map<std::string, float> changed = {{"knob1", 4.0f},        {"knob7", 55.0f},
+                                                  {"AttacK power", 0.0f}, {"TypeA power", 0.0f},
+                                                  {"TypeC power", 1.0f},  {"os", 2.0f}};
     source.run(changed);
     source.run();
     const auto state = source.store();
@@ -298,5 +306,6 @@ INSTANTIATE_TEST_SUITE_P(BlockLength, Lv2Host,
                          testing::Values(BlockLengthOption{"Int4", LV2_ATOM__Int, 4},
                                          BlockLengthOption{"Int8", LV2_ATOM__Int, 8},
                                          BlockLengthOption{"Long8", LV2_ATOM__Long, 8}),
-                         [](const testing::TestParamInfo<BlockLengthOption>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<BlockLengthOption>& info)
+                         { return info.param.name; });
 } // namespace

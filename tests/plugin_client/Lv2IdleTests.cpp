@@ -55,17 +55,17 @@ TEST(Lv2Idle, TheLoadedPluginsThreadsSleepWhileIdle)
     const auto* descriptor = library.descriptor;
 
     bare_lv2::UridMap ids;
-    LV2_URID_Map map { &ids, &bare_lv2::UridMap::map };
+    LV2_URID_Map map{&ids, &bare_lv2::UridMap::map};
     const int32_t maxBlock = 512;
     const LV2_Options_Option options[] = {
-        { LV2_OPTIONS_INSTANCE, 0, ids(LV2_BUF_SIZE__maxBlockLength), sizeof(maxBlock),
-          ids(LV2_ATOM__Int), &maxBlock },
-        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+        {LV2_OPTIONS_INSTANCE, 0, ids(LV2_BUF_SIZE__maxBlockLength), sizeof(maxBlock), ids(LV2_ATOM__Int),
+         &maxBlock},
+        {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr},
     };
-    const LV2_Feature mapFeature { LV2_URID__map, &map };
-    const LV2_Feature boundedFeature { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-    const LV2_Feature optionsFeature { LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options) };
-    const LV2_Feature* features[] = { &mapFeature, &boundedFeature, &optionsFeature, nullptr };
+    const LV2_Feature mapFeature{LV2_URID__map, &map};
+    const LV2_Feature boundedFeature{LV2_BUF_SIZE__boundedBlockLength, nullptr};
+    const LV2_Feature optionsFeature{LV2_OPTIONS__options, const_cast<LV2_Options_Option*>(options)};
+    const LV2_Feature* features[] = {&mapFeature, &boundedFeature, &optionsFeature, nullptr};
 
     const auto before = threadWakeUps();
     LV2_Handle instance = descriptor->instantiate(descriptor, 48000.0, VARNOCK_LV2_PATH, features);

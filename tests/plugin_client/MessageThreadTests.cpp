@@ -41,20 +41,20 @@ long voluntarySwitches(pid_t tid)
 }
 
 // Runs fn on the message thread and waits for it.
-template <typename Fn>
-void onMessageThread(Fn&& fn)
+template <typename Fn> void onMessageThread(Fn&& fn)
 {
     juce::WaitableEvent done;
-    ASSERT_TRUE(juce::MessageManager::callAsync([&] {
-        fn();
-        done.signal();
-    }));
+    ASSERT_TRUE(juce::MessageManager::callAsync(
+        [&]
+        {
+            fn();
+            done.signal();
+        }));
     ASSERT_TRUE(done.wait(10000)) << "the message thread did not run a posted call within 10 s";
 }
 
 // Waits, generously, until a condition holds; a delivery that never comes fails, a slow one does not.
-template <typename Condition>
-bool eventually(Condition&& condition)
+template <typename Condition> bool eventually(Condition&& condition)
 {
     for (int i = 0; i < 1000; ++i)
     {
@@ -71,7 +71,8 @@ class PluginMessageThread : public ::testing::Test
 {
 protected:
     using Thread = juce::SharedResourcePointer<juce::MessageThread>;
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> framework = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> framework =
+        std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     std::unique_ptr<Thread> thread = std::make_unique<Thread>();
 
     ~PluginMessageThread() override
@@ -107,7 +108,7 @@ TEST_F(PluginMessageThread, DeliversTimersAsyncUpdatesAndParameterNotifications)
     // A timer, as the editor's meters and the preset browser use.
     struct CountingTimer : juce::Timer
     {
-        std::atomic<int> calls { 0 }, offThread { 0 };
+        std::atomic<int> calls{0}, offThread{0};
         void timerCallback() override
         {
             if (!juce::MessageManager::existsAndIsCurrentThread())
@@ -123,7 +124,7 @@ TEST_F(PluginMessageThread, DeliversTimersAsyncUpdatesAndParameterNotifications)
     // An async update triggered from another thread, as the audio thread does.
     struct Updater : juce::AsyncUpdater
     {
-        std::atomic<int> calls { 0 }, offThread { 0 };
+        std::atomic<int> calls{0}, offThread{0};
         void handleAsyncUpdate() override
         {
             if (!juce::MessageManager::existsAndIsCurrentThread())
@@ -137,18 +138,23 @@ TEST_F(PluginMessageThread, DeliversTimersAsyncUpdatesAndParameterNotifications)
 
     // A parameter moved by host automation on another thread reaches the control attached to it
     // on the message thread.
-    juce::AudioParameterFloat parameter { juce::ParameterID { "crust", 1 }, "CRUST", 0.0f, 100.0f, 0.0f };
-    std::atomic<float> shown { -1.0f };
-    std::atomic<int> offThread { 0 };
+    juce::AudioParameterFloat parameter{juce::ParameterID{"crust", 1}, "CRUST", 0.0f, 100.0f, 0.0f};
+    std::atomic<float> shown{-1.0f};
+    std::atomic<int> offThread{0};
     std::unique_ptr<juce::ParameterAttachment> attachment;
-    onMessageThread([&] {
-        attachment = std::make_unique<juce::ParameterAttachment>(parameter, [&](float value) {
-            if (!juce::MessageManager::existsAndIsCurrentThread())
-                ++offThread;
-            shown = value;
+    onMessageThread(
+        [&]
+        {
+            attachment = std::make_unique<juce::ParameterAttachment>(
+                parameter,
+                [&](float value)
+                {
+                    if (!juce::MessageManager::existsAndIsCurrentThread())
+                        ++offThread;
+                    shown = value;
+                });
+            attachment->sendInitialUpdate();
         });
-        attachment->sendInitialUpdate();
-    });
     EXPECT_TRUE(eventually([&] { return shown == 0.0f; }));
     std::thread([&] { parameter.setValueNotifyingHost(0.75f); }).join();
     EXPECT_TRUE(eventually([&] { return shown == 75.0f; })) << "the control shows " << shown.load();
@@ -207,7 +213,8 @@ TEST_F(PluginMessageThread, DeliversWithinMillisecondsWhateverPostsIt)
             c.post(done);
             while (!done && std::chrono::steady_clock::now() - start < 2s)
                 std::this_thread::sleep_for(100us);
-            milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            milliseconds.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
             ASSERT_TRUE(done.load()) << c.what << ": nothing arrived within 2 s";
         }
         std::sort(milliseconds.begin(), milliseconds.end());
@@ -223,13 +230,13 @@ TEST_F(PluginMessageThread, HandsOverToAHostDrivenLoopAndComesBack)
     // while it does, then starts it again.
     {
         juce::HostDrivenEventLoop hostLoop;
-        std::atomic<bool> ran { false };
+        std::atomic<bool> ran{false};
         ASSERT_TRUE(juce::MessageManager::callAsync([&] { ran = true; }));
         hostLoop.processPendingEvents();
         EXPECT_TRUE(ran) << "the host's loop did not dispatch what was posted";
     }
 
-    std::atomic<bool> ranAgain { false };
+    std::atomic<bool> ranAgain{false};
     ASSERT_TRUE(juce::MessageManager::callAsync([&] { ranAgain = true; }));
     EXPECT_TRUE(eventually([&] { return ranAgain.load(); })) << "the restarted thread dispatches nothing";
     EXPECT_NE(threadId(), gettid());
@@ -244,7 +251,7 @@ TEST_F(PluginMessageThread, StopsWhenTheLastInstanceGoes)
     framework.reset();
     framework = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     thread = std::make_unique<Thread>();
-    std::atomic<bool> ran { false };
+    std::atomic<bool> ran{false};
     ASSERT_TRUE(juce::MessageManager::callAsync([&] { ran = true; }));
     EXPECT_TRUE(eventually([&] { return ran.load(); }));
 }
