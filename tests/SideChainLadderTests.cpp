@@ -56,18 +56,18 @@ TEST(SideChainLadder, FollowsTheFrameworksLadderToRounding)
         int position = 0;
         for (int block = 0; block < 400; ++block)
         {
-            float cutoff = 250.0f, resonance = 0.1f;
-            if (block >= 150)
-                cutoff = 1200.0f, resonance = 0.6f; // glides to a new setting
-            if (block == 300)
+            // Two settings, each set before a fresh start as the processor sets the side chain's: ours takes
+            // a setting at once, where the framework's filter glides to it (its reset ends the glide).
+            if (block == 0 || block == 150 || block == 300)
             {
+                const float cutoff = block < 150 ? 250.0f : 1200.0f, resonance = block < 150 ? 0.1f : 0.6f;
+                framework.setCutoffFrequencyHz(cutoff);
+                framework.setResonance(resonance);
+                ours.setCutoffFrequencyHz(cutoff);
+                ours.setResonance(resonance);
                 framework.reset();
                 ours.reset();
             }
-            framework.setCutoffFrequencyHz(cutoff);
-            framework.setResonance(resonance);
-            ours.setCutoffFrequencyHz(cutoff);
-            ours.setResonance(resonance);
 
             const int length = block < 4 ? block + 1 : 1 + lengths.nextInt(512);
             std::vector<float> a((size_t)length), b((size_t)length);

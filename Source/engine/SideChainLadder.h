@@ -16,7 +16,9 @@ namespace varnock
 // previous states' weighted sum plus a power of its gain times the new input stage, so all four follow
 // from the feedback at once, and the last stage's share of the lookup comes from tables scaled in
 // advance. The arithmetic is reordered, so the output differs from the framework's in rounding only
-// (a few 1e-6 of full scale; a test holds it to 1e-5 of the framework's filter).
+// (a few 1e-6 of full scale; a test holds it to 1e-5 of the framework's filter). The side chain's cutoff
+// and resonance are fixed, so a new setting takes effect at once rather than gliding there as the
+// framework's filter does: it is set before the filter starts (prepare, reset).
 class SideChainLadder
 {
 public:
@@ -43,12 +45,7 @@ public:
         reset();
     }
 
-    void reset() noexcept
-    {
-        state = {};
-        cutoffTransform.setCurrentAndTargetValue(cutoffTransform.getTargetValue());
-        scaledResonance.setCurrentAndTargetValue(scaledResonance.getTargetValue());
-    }
+    void reset() noexcept { state = {}; }
 
     void setCutoffFrequencyHz(float hz) noexcept
     {
@@ -59,23 +56,13 @@ public:
     void setResonance(float resonance) noexcept
     {
         // The framework maps resonance 0..1 to a feedback scale of 0.1..1.
-        scaledResonance.setTargetValue(juce::jmap(resonance, 0.1f, 1.0f));
+        scaledResonance = juce::jmap(resonance, 0.1f, 1.0f);
     }
 
     // Filters n samples in place.
     void process(float* samples, int n) noexcept
     {
-        int i = 0;
-        // While cutoff or resonance glide, the coefficients change every sample.
-        for (; i < n && (cutoffTransform.isSmoothing() || scaledResonance.isSmoothing()); ++i)
-        {
-            const Coefficients c = design(cutoffTransform.getNextValue(), scaledResonance.getNextValue());
-            samples[i] = step<false>(c, samples[i], state);
-        }
-        if (i == n)
-            return;
-
-        const float a1 = cutoffTransform.getNextValue(), r = scaledResonance.getNextValue();
+        const float a1 = cutoffTransform, r = scaledResonance;
         if (!(a1 == steady.a1 && r == steady.scaledResonance))
         {
             steady = design(a1, r);
@@ -89,8 +76,8 @@ public:
         // be stored and loaded again on every sample's chain.
         const Coefficients c = steady;
         auto s = state;
-        for (; i < n; ++i)
-            samples[i] = step<true>(c, samples[i], s);
+        for (int i = 0; i < n; ++i)
+            samples[i] = step(c, samples[i], s);
         state = s;
     }
 
@@ -171,9 +158,8 @@ private:
         return table[(size_t)index] + fraction * slope[(size_t)index];
     }
 
-    // One sample. With scaled tables (steady coefficients) the last stage takes the feedback's share
-    // straight from them, a few cycles sooner than through the lookup's result.
-    template <bool scaledTables>
+    // One sample. The last stage takes the feedback's share straight from the scaled tables, a few cycles
+    // sooner than through the lookup's result.
     float step(const Coefficients& c, float x, std::array<float, 5>& s) const noexcept
     {
         int ix;
@@ -191,11 +177,7 @@ private:
 
         const float a = dx + c.feedback * saturated;
         const float rest = pe + c.b04 * dx;
-        float e;
-        if constexpr (scaledTables)
-            e = (rest + lastStageTable[(size_t)iv]) + fv * lastStageSlope[(size_t)iv];
-        else
-            e = rest + c.lastStageFeedback * saturated;
+        const float e = (rest + lastStageTable[(size_t)iv]) + fv * lastStageSlope[(size_t)iv];
         const float b = pb + c.b0 * a;
         const float cc = pc + c.b02 * a;
         const float d = pd + c.b03 * a;
@@ -207,17 +189,15 @@ private:
     void setSampleRate(float sampleRate) noexcept
     {
         cutoffScaler = (float)(-2.0 * juce::MathConstants<double>::pi) / sampleRate;
-        cutoffTransform.reset(sampleRate, 0.05);
-        scaledResonance.reset(sampleRate, 0.05);
         updateCutoff();
     }
 
-    void updateCutoff() noexcept { cutoffTransform.setTargetValue(std::exp(cutoffHz * cutoffScaler)); }
+    void updateCutoff() noexcept { cutoffTransform = std::exp(cutoffHz * cutoffScaler); }
 
     std::array<float, numPoints + 1> table{};
     std::array<float, numPoints> slope{}, lastStageTable{}, lastStageSlope{};
     std::array<float, 5> state{};
-    juce::SmoothedValue<float> cutoffTransform, scaledResonance;
+    float cutoffTransform = 1.0f, scaledResonance = 0.1f;
     float cutoffHz = 200.0f, cutoffScaler = 0.0f;
     float gainValue = gain();
     Coefficients steady;
