@@ -204,7 +204,7 @@ void TessaroAudioProcessor::applyOversamplingIndex(int osIndex)
     reportedLatencyIndex.store(osIndex, std::memory_order_relaxed);
     setLatencySamples(latencyForIndex(osIndex));
     compressor.init((float)coreSampleRate());
-    configurationValid = false; // the compressor's times depend on its rate
+    dropConfiguration(); // the compressor's times depend on its rate
 
     // A factor taken up again starts from rest: its filters still hold the programme from when it was last
     // used, which would come out as a burst of old audio.
@@ -282,7 +282,7 @@ void TessaroAudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
     chainRunning = rawSwitch(pPower);
     processedShare = chainRunning ? 1.0f : 0.0f;
     gainsStartOnTarget = true;
-    configurationValid = false;
+    dropConfiguration();
 }
 
 void TessaroAudioProcessor::releaseResources()
@@ -318,8 +318,7 @@ void TessaroAudioProcessor::startChainFromRest() noexcept
 {
     resetDspState();
     gainsStartOnTarget = true;
-    configurationValid = false;
-    plan.valid = false;
+    dropConfiguration();
 }
 
 //==============================================================================
@@ -389,7 +388,6 @@ TessaroAudioProcessor::BlockSettings TessaroAudioProcessor::readSettings() const
 
 void TessaroAudioProcessor::configureBlock(const BlockSettings& s)
 {
-    plan.valid = false;
     setGainTarget(driveGain, decibelsToGain(s.driveDb));
     setGainTarget(dryGain, 1.0f - s.mix);
     setGainTarget(wetGain, s.mix);
@@ -447,7 +445,7 @@ void TessaroAudioProcessor::processOrBypass(juce::AudioBuffer<float>& buffer, bo
         // Settings that differ from the configured ones are taken in by the next block the chain runs
         // (this one, unless it is bypassed); settings not read again are the ones already configured.
         if (!(blockSettings == configured))
-            configurationValid = false;
+            dropConfiguration();
     }
     const int osIndex = juce::jlimit(0, 3, (int)lastFiniteRaw[(size_t)pOversampling]);
     if (osIndex != currentOversamplingIndex)
@@ -670,7 +668,7 @@ void TessaroAudioProcessor::makePlan(const BlockSettings& s, int numChannels) no
     plan.preFilters = lowPassIn(s.preHiCut) || highPassIn(s.preLoCut);
     plan.postFilters = lowPassIn(s.postHiCut) || highPassIn(s.postLoCut) || s.phase;
     plan.wetPass = plain || wetGain.isSmoothing() || wetGain.getGainLinear() != 1.0f;
-    // configureBlock is the only place that moves a target (and it drops the plan).
+    // Kept until dropConfiguration() once no gain moves (the plain chain makes a plan every block).
     plan.valid = !plain && !driveGain.isSmoothing() && !dryGain.isSmoothing() && !wetGain.isSmoothing() &&
                  !outputGain.isSmoothing();
 }

@@ -288,6 +288,16 @@ private:
         bool sideChainActive = true, dryActive = true;
     } plan;
     void makePlan(const BlockSettings& s, int numChannels) noexcept;
+    // The one way the configuration and the plan made from it are dropped together: a new preparation, a
+    // new factor, a fresh start or settings that differ from the configured ones. The next block then
+    // configures the chain, which is the only place a gain's target moves, and makes a new plan. (The
+    // parameter edit count above only tells whether the settings must be read again.) A plan also lapses
+    // by itself, every block, while a gain moves towards its target.
+    void dropConfiguration() noexcept
+    {
+        configurationValid = false;
+        plan.valid = false;
+    }
     uint32_t stagesRun = 0;
     void markStage(Stage stage) noexcept { stagesRun |= (uint32_t)stage; }
     // The needle position last computed, and the gain reduction it was computed for.
