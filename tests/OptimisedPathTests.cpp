@@ -57,7 +57,7 @@ struct Pair
     ProcessorHarness optimised, reference;
     explicit Pair(double sampleRate = rate) : optimised(sampleRate), reference(sampleRate)
     {
-        reference.processor().useStraightforwardPath = true;
+        reference.processor().usePlainChain(true);
     }
     void set(const char* id, float value)
     {
@@ -491,7 +491,7 @@ TEST(OptimisedPath, RunsExactlyTheStagesItsSettingsNeed)
     {
         SCOPED_TRACE(c.name);
         ProcessorHarness h(rate, 512, c.channels);
-        h.processor().useStraightforwardPath = c.plain;
+        h.processor().usePlainChain(c.plain);
         for (const auto& [id, value] : c.settings)
             h.set(id, value);
         // Long enough for every gain to come to rest.

@@ -151,7 +151,7 @@ TEST(FactorChange, AFactorTakenUpAgainPlaysNothingOfItsOldAudio)
                                  ": " + factorName(back) + " -> " + factorName(away) + " -> " +
                                  factorName(back));
                     ProcessorHarness h(fs, 256);
-                    h.processor().useStraightforwardPath = plain;
+                    h.processor().usePlainChain(plain);
                     h.set({{"knob7", mix}, {"knob2", 10.0f}, {"os", (float)back}});
                     h.render(loud);
                     h.set("os", (float)away);

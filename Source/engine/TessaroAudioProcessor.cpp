@@ -175,26 +175,45 @@ void TessaroAudioProcessor::reportLatencyOfSelectedFactor()
 
 void TessaroAudioProcessor::buildOversamplers(int numChannels, int maxBlockSize)
 {
-    using OS = juce::dsp::Oversampling<float>;
     for (size_t i = 0; i < 3; ++i)
     {
         const auto stages = i + 1;
-        auto make = [&](int channels)
-        {
-            auto os = std::make_unique<OS>((size_t)channels, stages, oversamplingFilter, true, false);
-            os->initProcessing((size_t)maxBlockSize);
-            return os;
-        };
-        mainOversamplers[i] = make(numChannels);
-        dryOversamplers[i] = make(numChannels);
         fastMainOversamplers[i] =
             std::make_unique<PolyphaseOversampler>(numChannels, (int)stages, maxBlockSize);
         fastDryOversamplers[i] =
             std::make_unique<PolyphaseOversampler>(numChannels, (int)stages, maxBlockSize);
-        fastSideChainOversamplers[i] = std::make_unique<PolyphaseOversampler>(1, (int)stages, maxBlockSize);
         // Only the left side-chain channel feeds the detector, so only that one is oversampled.
+        fastSideChainOversamplers[i] = std::make_unique<PolyphaseOversampler>(1, (int)stages, maxBlockSize);
+    }
+    buildPlainOversamplers();
+}
+
+void TessaroAudioProcessor::buildPlainOversamplers()
+{
+    using OS = juce::dsp::Oversampling<float>;
+    const int numChannels = preparedChannels;
+    for (size_t i = 0; i < mainOversamplers.size(); ++i)
+    {
+        const auto stages = i + 1;
+        auto make = [&](int channels) -> std::unique_ptr<OS>
+        {
+            if (!plainChain || preparedBlockSize == 0 || numChannels == 0)
+                return nullptr;
+            auto os = std::make_unique<OS>((size_t)channels, stages, oversamplingFilter, true, false);
+            os->initProcessing((size_t)preparedBlockSize);
+            return os;
+        };
+        mainOversamplers[i] = make(numChannels);
+        dryOversamplers[i] = make(numChannels);
         sideChainOversamplers[i] = make(1);
     }
+}
+
+void TessaroAudioProcessor::usePlainChain(bool plain)
+{
+    plainChain = plain;
+    buildPlainOversamplers();
+    startChainFromRest();
 }
 
 void TessaroAudioProcessor::applyOversamplingIndex(int osIndex)
@@ -232,6 +251,7 @@ void TessaroAudioProcessor::prepareToPlay(double sampleRate, int maximumExpected
     preparedBlockSize = juce::jmax(1, maximumExpectedSamplesPerBlock);
     const int numChannels = juce::jmax(1, getTotalNumOutputChannels());
 
+    preparedChannels = numChannels;
     buildOversamplers(numChannels, preparedBlockSize);
     applyOversamplingIndex(readOversamplingIndex());
     // Bypassed blocks are delayed by the latency of whatever factor is selected then.
@@ -532,9 +552,17 @@ void TessaroAudioProcessor::crossfadeBypass(juce::AudioBuffer<float>& buffer, in
 
 void TessaroAudioProcessor::runChain(juce::AudioBuffer<float>& buffer, int numOut)
 {
+    if (plainChain)
+        runChainAs<true>(buffer, numOut);
+    else
+        runChainAs<false>(buffer, numOut);
+}
+
+template <bool plain> void TessaroAudioProcessor::runChainAs(juce::AudioBuffer<float>& buffer, int numOut)
+{
     const int numSamples = buffer.getNumSamples();
     const auto& settings = blockSettings;
-    if (useStraightforwardPath || !configurationValid)
+    if (plain || !configurationValid)
     {
         configureBlock(settings);
         configured = settings;
@@ -553,7 +581,7 @@ void TessaroAudioProcessor::runChain(juce::AudioBuffer<float>& buffer, int numOu
     const int numChannels = juce::jmin(numOut, buffer.getNumChannels(), dryBuffer.getNumChannels());
 
     if (!plan.valid || plan.numChannels != numChannels)
-        makePlan(settings, numChannels);
+        makePlan(settings, numChannels, plain);
     const float inputGain = plan.driveFolded ? driveGain.getGainLinear() : 1.0f;
     for (int ch = 0; ch < numChannels; ++ch)
         blockscan::sanitise(buffer.getWritePointer(ch), numSamples, inputCeiling, inputGain);
@@ -562,12 +590,12 @@ void TessaroAudioProcessor::runChain(juce::AudioBuffer<float>& buffer, int numOu
     // A host may hand over more samples than it announced; work through them in prepared-size pieces
     // rather than let the oversamplers overrun.
     if (numSamples <= preparedBlockSize)
-        processChunk(whole, settings);
+        processChunk<plain>(whole, settings);
     else
         for (int start = 0; start < numSamples; start += preparedBlockSize)
         {
             const int length = juce::jmin(preparedBlockSize, numSamples - start);
-            processChunk(whole.getSubBlock((size_t)start, (size_t)length), settings);
+            processChunk<plain>(whole.getSubBlock((size_t)start, (size_t)length), settings);
         }
 
     // One look at the output gives both its peaks and whether anything in it went non-finite.
@@ -645,9 +673,8 @@ bool TessaroAudioProcessor::recoverFromNonFiniteState(juce::AudioBuffer<float>& 
     return true;
 }
 
-void TessaroAudioProcessor::makePlan(const BlockSettings& s, int numChannels) noexcept
+void TessaroAudioProcessor::makePlan(const BlockSettings& s, int numChannels, bool plain) noexcept
 {
-    const bool plain = useStraightforwardPath;
     plan.numChannels = numChannels;
     // Stages whose output would be multiplied away are not run: the side chain while FAST ignores it, the
     // dry path while the mix sits at 100 %. Each restarts from rest when it is needed again. Neither can
@@ -673,7 +700,7 @@ void TessaroAudioProcessor::makePlan(const BlockSettings& s, int numChannels) no
                  !outputGain.isSmoothing();
 }
 
-void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
+template <bool plain> void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
 {
     const auto n = block.getNumSamples();
     const auto numChannels = block.getNumChannels();
@@ -699,7 +726,7 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
     {
         markStage(Stage::sideChain);
         sideChain.copyFrom(block.getSingleChannelBlock(0));
-        if (useStraightforwardPath)
+        if constexpr (plain)
             sideChainFilter.process(Replacing(sideChain));
         else
             sideChainLadder.process(sideChain.getChannelPointer(0), (int)n);
@@ -716,7 +743,7 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
     if (!plan.driveFolded)
     {
         markStage(Stage::drivePass);
-        applyGain(driveGain, block, useStraightforwardPath);
+        applyGain(driveGain, block, plain);
     }
     if (plan.preFilters)
     {
@@ -726,13 +753,13 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
 
     if (currentOversamplingIndex == 0)
     {
-        runCore(block, sideChainNeeded ? sideChain.getChannelPointer(0) : nullptr, s);
+        runCore<plain>(block, sideChainNeeded ? sideChain.getChannelPointer(0) : nullptr, s);
     }
     else
     {
         markStage(Stage::oversampling);
         const auto set = (size_t)currentOversamplingIndex - 1;
-        if (useStraightforwardPath)
+        if constexpr (plain)
             runOversampled(*mainOversamplers[set], *dryOversamplers[set], *sideChainOversamplers[set], block,
                            dry, sideChain, dryNeeded, sideChainNeeded, s);
         else
@@ -750,18 +777,18 @@ void TessaroAudioProcessor::processChunk(Block block, const BlockSettings& s)
     if (plan.wetPass)
     {
         markStage(Stage::wetGainPass);
-        applyGain(wetGain, block, useStraightforwardPath);
+        applyGain(wetGain, block, plain);
     }
     if (dryNeeded)
     {
-        applyGain(dryGain, dry, useStraightforwardPath);
+        applyGain(dryGain, dry, plain);
         block.add(dry);
     }
 
     if (!plan.outputGainFolded)
     {
         markStage(Stage::outputGainPass);
-        applyGain(outputGain, block, useStraightforwardPath);
+        applyGain(outputGain, block, plain);
     }
 }
 
@@ -776,7 +803,8 @@ void TessaroAudioProcessor::runOversampled(Oversampler& mainOs, Oversampler& dry
     if (sideChainNeeded)
         sideChainUp = sideChainOs.processSamplesUp(sideChain).getChannelPointer(0);
     auto up = mainOs.processSamplesUp(block);
-    runCore(up, sideChainUp, s);
+    // The framework's oversamplers serve the plain chain, ours the optimised one.
+    runCore<std::is_same_v<Oversampler, juce::dsp::Oversampling<float>>>(up, sideChainUp, s);
     mainOs.processSamplesDown(block);
     if (dryNeeded)
         dryOs.processSamplesDown(dry);
@@ -808,6 +836,7 @@ void TessaroAudioProcessor::restartDryPath() noexcept
 // The core at the oversampled rate: saturation, compressor, output followers. Each stage is memoryless
 // or only depends on its own past, so running them stage by stage over the block gives the same samples as
 // running the chain sample by sample.
+template <bool plain>
 void TessaroAudioProcessor::runCore(Block block, float* sideChain, const BlockSettings& s)
 {
     const auto n = block.getNumSamples();
@@ -818,8 +847,8 @@ void TessaroAudioProcessor::runCore(Block block, float* sideChain, const BlockSe
     {
         markStage(Stage::saturation);
         for (auto* x : {left, right})
-            if (x != nullptr && (useStraightforwardPath ? saturateBlock<false>(s.saturation, x, n)
-                                                        : saturateBlock<true>(s.saturation, x, n)))
+            if (x != nullptr &&
+                (plain ? saturateBlock<false>(s.saturation, x, n) : saturateBlock<true>(s.saturation, x, n)))
                 markStage(Stage::saturationWide);
     }
 
@@ -827,7 +856,7 @@ void TessaroAudioProcessor::runCore(Block block, float* sideChain, const BlockSe
     if (sideChain != nullptr)
         juce::FloatVectorOperations::multiply(sideChain, s.fastAttack ? 0.0f : 0.25f * s.smash, (int)n);
 
-    if (useStraightforwardPath)
+    if (plain)
     {
         for (size_t i = 0; i < n; ++i)
         {

@@ -126,9 +126,11 @@ public:
 
     int currentOversamplingIndex = -1;
 
-    // Runs every stage of the chain on every block, sample by sample, as the plain chain does; the
-    // optimised path must give the same samples. For comparisons in the tests.
-    bool useStraightforwardPath = false;
+    // Runs every stage of the chain on every block, sample by sample, through the framework's own filters
+    // and oversamplers, which are built for this chain alone: the reference the optimised chain must equal,
+    // for the tests. Called before processing, on the thread that prepares.
+    void usePlainChain(bool plain);
+    bool usesPlainChain() const noexcept { return plainChain; }
 
     // Which stages ran in the last block, a bit each: the tests check against it that work whose output
     // would be multiplied away is skipped and that the wide loops run where the processor has them. One OR
@@ -167,10 +169,12 @@ private:
     // thread runs it; should the selection come back to the running factor, its latency is told again.
     std::atomic<int> reportedLatencyIndex{0};
 
+    // The framework's oversamplers, built only while the plain chain is in use, and the same filters with
+    // both channels run together, which the optimised chain runs (the latency each factor reports is
+    // worked out from the filters' design alone, in latencyForIndex).
+    bool plainChain = false;
     using OversamplerSet = std::array<std::unique_ptr<juce::dsp::Oversampling<float>>, 3>;
     OversamplerSet mainOversamplers, sideChainOversamplers, dryOversamplers;
-    // The same filters with both channels run together; the framework's objects above serve the plain chain
-    // (the latency each factor reports is worked out from the filters' design alone, in latencyForIndex).
     using FastOversamplerSet = std::array<std::unique_ptr<varnock::PolyphaseOversampler>, 3>;
     FastOversamplerSet fastMainOversamplers, fastSideChainOversamplers, fastDryOversamplers;
 
@@ -203,8 +207,9 @@ private:
     // The whole block: the chain, or with power off or host bypass the input delayed by the latency, with
     // a short crossfade between the two whenever one of them switches.
     void processOrBypass(juce::AudioBuffer<float>& buffer, bool hostBypassed);
-    // The chain over the block, then the meters.
+    // The chain over the block, then the meters: the plain chain or the optimised one, chosen here once.
     void runChain(juce::AudioBuffer<float>& buffer, int numOut);
+    template <bool plain> void runChainAs(juce::AudioBuffer<float>& buffer, int numOut);
     // A block of the bypass crossfade: the chain and the delayed input, blended.
     void crossfadeBypass(juce::AudioBuffer<float>& buffer, int numOut, bool engage);
     // Puts every state of the chain where a fresh preparation leaves it; the next block the chain runs
@@ -222,10 +227,14 @@ private:
     }
 
     void buildOversamplers(int numChannels, int maxBlockSize);
+    // The framework's oversamplers, for the plain chain only (released when it is not in use).
+    void buildPlainOversamplers();
     void applyOversamplingIndex(int osIndex);
     void configureBlock(const BlockSettings& s);
+    template <bool plain>
     [[gnu::always_inline]] inline void processChunk(juce::dsp::AudioBlock<float> block,
                                                     const BlockSettings& s);
+    template <bool plain>
     [[gnu::always_inline]] inline void runCore(juce::dsp::AudioBlock<float> block, float* sideChain,
                                                const BlockSettings& s);
     template <typename Oversampler>
@@ -239,7 +248,7 @@ private:
     void applyPostFiltersAndPolarity(juce::dsp::AudioBlock<float> block, const BlockSettings& s) noexcept;
 
     double hostSampleRate = 44100.0;
-    int preparedBlockSize = 0;
+    int preparedBlockSize = 0, preparedChannels = 0;
     std::array<std::unique_ptr<varnock::LevelFollower>, 2> followers;
     // The recent input, for bypassed blocks; sized for the largest latency in prepareToPlay.
     varnock::BypassDelay bypassDelay;
@@ -287,7 +296,7 @@ private:
         // to (the optimised chain runs neither while it does not).
         bool sideChainActive = true, dryActive = true;
     } plan;
-    void makePlan(const BlockSettings& s, int numChannels) noexcept;
+    void makePlan(const BlockSettings& s, int numChannels, bool plain) noexcept;
     // The one way the configuration and the plan made from it are dropped together: a new preparation, a
     // new factor, a fresh start or settings that differ from the configured ones. The next block then
     // configures the chain, which is the only place a gain's target moves, and makes a new plan. (The
