@@ -31,11 +31,13 @@ const R statusLine{124, 480, 840, 30}, hintSwitch{86, 480, 30, 30};
 const R ovxLabel{839, 20, 42, 38};
 } // namespace layout
 
-// The texts the editor paints on the panel.
+// The texts the editor paints on the panel: labels, and the ATK switch's two letters in the smaller
+// face of the value texts.
 struct PanelText
 {
     const char* text;
     R area;
+    bool inValueFont = false;
 };
 
 const std::array<PanelText, 10> labelTexts{{
@@ -47,8 +49,8 @@ const std::array<PanelText, 10> labelTexts{{
     {"OUT", {578, 252, 60, 30}},
     {"DRIVE", {317, 404, 80, 30}},
     {"ATK", {739, 379, 60, 30}},
-    {"F", {713, 413, 30, 18}},
-    {"S", {785, 413, 30, 18}},
+    {"F", {713, 413, 30, 18}, true},
+    {"S", {785, 413, 30, 18}, true},
 }};
 
 // Value texts, in the order preHp, preLp, postHp, postLp, mix, output.
@@ -199,24 +201,23 @@ TessaroAudioProcessorEditor::~TessaroAudioProcessorEditor()
 //==============================================================================
 // Construction steps
 
+std::array<TessaroAudioProcessorEditor::KnobRow, 8> TessaroAudioProcessorEditor::knobRows() noexcept
+{
+    return {{
+        {crustKnob, "Knob1", crustLookAndFeel, "", varnock::pCrust, layout::crust},
+        {smashKnob, "Knob2", smashLookAndFeel, "", varnock::pSmash, layout::smash},
+        {preHpKnob, "Knob3", preHpLookAndFeel, " Hz", varnock::pPreLoCut, layout::preHp},
+        {preLpKnob, "Knob4", preLpLookAndFeel, " Hz ", varnock::pPreHiCut, layout::preLp},
+        {postLpKnob, "Knob6", postLpLookAndFeel, " Hz ", varnock::pPostHiCut, layout::postLp},
+        {postHpKnob, "Knob5", postHpLookAndFeel, " Hz ", varnock::pPostLoCut, layout::postHp},
+        {mixKnob, "Knob7", smallKnobLookAndFeel, " %", varnock::pMix, layout::mix},
+        {outputKnob, "Knob8", smallKnobLookAndFeel, " dB", varnock::pOutput, layout::output},
+    }};
+}
+
 void TessaroAudioProcessorEditor::createKnobs()
 {
-    struct KnobSetup
-    {
-        std::unique_ptr<KnobSlider>& knob;
-        const char* name;
-        juce::LookAndFeel& look;
-        const char* suffix;
-    };
-
-    const KnobSetup setups[] = {
-        {crustKnob, "Knob1", crustLookAndFeel, ""},       {smashKnob, "Knob2", smashLookAndFeel, ""},
-        {preHpKnob, "Knob3", preHpLookAndFeel, " Hz"},    {preLpKnob, "Knob4", preLpLookAndFeel, " Hz "},
-        {postLpKnob, "Knob6", postLpLookAndFeel, " Hz "}, {postHpKnob, "Knob5", postHpLookAndFeel, " Hz "},
-        {mixKnob, "Knob7", smallKnobLookAndFeel, " %"},   {outputKnob, "Knob8", smallKnobLookAndFeel, " dB"},
-    };
-
-    for (const auto& s : setups)
+    for (const auto& s : knobRows())
     {
         s.knob = std::make_unique<KnobSlider>(s.name);
         addAndMakeVisible(*s.knob);
@@ -507,12 +508,9 @@ void TessaroAudioProcessorEditor::setUpOversamplingAndAutoGain()
 void TessaroAudioProcessorEditor::createAttachments()
 {
     auto& state = *audioProcessor.parameters;
-    const std::array<juce::Slider*, 8> byParameter{crustKnob.get(), smashKnob.get(),  preHpKnob.get(),
-                                                   preLpKnob.get(), postHpKnob.get(), postLpKnob.get(),
-                                                   mixKnob.get(),   outputKnob.get()};
-    for (size_t i = 0; i < byParameter.size(); ++i)
-        knobAttachments[i] = std::make_unique<SliderAttachment>(
-            state, varnock::paramId((varnock::ParamIndex)i), *byParameter[i]);
+    for (const auto& row : knobRows())
+        knobAttachments[(size_t)row.parameter] =
+            std::make_unique<SliderAttachment>(state, varnock::paramId(row.parameter), *row.knob);
 
     attachSwitch(attackButton, varnock::pAttackFast, attackAttachment);
     attachSwitch(phaseButton, varnock::pPhase, phaseAttachment);
@@ -666,10 +664,13 @@ void TessaroAudioProcessorEditor::addHoverListeners()
 }
 
 //==============================================================================
-std::array<juce::Slider*, 8> TessaroAudioProcessorEditor::knobsInLayoutOrder() const noexcept
+std::array<juce::Slider*, 8> TessaroAudioProcessorEditor::knobsInLayoutOrder() noexcept
 {
-    return {crustKnob.get(),  smashKnob.get(),  preHpKnob.get(), preLpKnob.get(),
-            postLpKnob.get(), postHpKnob.get(), mixKnob.get(),   outputKnob.get()};
+    std::array<juce::Slider*, 8> knobs{};
+    const auto rows = knobRows();
+    for (size_t i = 0; i < rows.size(); ++i)
+        knobs[i] = rows[i].knob.get();
+    return knobs;
 }
 
 juce::Rectangle<int> TessaroAudioProcessorEditor::scaled(juce::Rectangle<int> d) const noexcept
@@ -707,11 +708,8 @@ void TessaroAudioProcessorEditor::resized()
     place(oversamplingBox, layout::oversampling);
     place(autoGainButton, layout::autoGain);
 
-    const R knobBounds[] = {layout::crust,  layout::smash,  layout::preHp, layout::preLp,
-                            layout::postLp, layout::postHp, layout::mix,   layout::output};
-    const auto knobs = knobsInLayoutOrder();
-    for (size_t i = 0; i < knobs.size(); ++i)
-        place(*knobs[i], knobBounds[i]);
+    for (const auto& row : knobRows())
+        place(*row.knob, row.bounds);
 
     place(attackButton, layout::attack);
     place(phaseButton, layout::phase);
@@ -819,8 +817,7 @@ void TessaroAudioProcessorEditor::paint(juce::Graphics& g)
     };
 
     for (const auto& t : labelTexts)
-        draw(t.text, (t.text[0] == 'F' || t.text[0] == 'S') && t.text[1] == 0 ? valueFont : labelFont,
-             t.area);
+        draw(t.text, t.inValueFont ? valueFont : labelFont, t.area);
 
     const juce::String* values[] = {&preHpText, &preLpText, &postHpText, &postLpText, &mixText, &outputText};
     for (size_t i = 0; i < valueAreas.size(); ++i)

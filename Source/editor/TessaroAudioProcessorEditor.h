@@ -175,7 +175,19 @@ private:
     void showPowerState(bool nowBypassed);
     void flipPower();
     void selectType(int typeIndex);
-    std::array<juce::Slider*, 8> knobsInLayoutOrder() const noexcept;
+    // Every knob once, in layout order (CRUST, SMASH, the pre and post filters, MIX, OUTPUT): the one list
+    // that creating, attaching and placing them read.
+    struct KnobRow
+    {
+        std::unique_ptr<KnobSlider>& knob;
+        const char* name;
+        juce::LookAndFeel& look;
+        const char* suffix;
+        varnock::ParamIndex parameter;
+        juce::Rectangle<int> bounds; // in design units
+    };
+    std::array<KnobRow, 8> knobRows() noexcept;
+    std::array<juce::Slider*, 8> knobsInLayoutOrder() noexcept;
     // A design rectangle in the editor's own pixels, each coordinate scaled and truncated.
     juce::Rectangle<int> scaled(juce::Rectangle<int> design) const noexcept;
     void prepareDrawing();
