@@ -10,6 +10,7 @@
 // magnified sheets of single frames, for looking at the art; tools/check-art.sh checks that two runs
 // agree and that Assets/ is current.
 
+#include "editor/EditorLayout.h"
 #include "engine/MeterMaths.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -962,15 +963,13 @@ void drawKnobScale(Graphics& g, const KnobSpot& k)
     }
 }
 
+namespace layout = varnock::layout;
+
 const KnobSpot knobSpots[] = {
-    {{260, 175, 182, 175}, 62.0f, true}, // CRUST
-    {{657, 172, 180, 179}, 62.0f, true}, // SMASH
-    {{139, 194, 79, 77}, 25.0f, false},  // PRE HP
-    {{163, 331, 80, 81}, 25.0f, false},  // PRE LP
-    {{855, 333, 80, 79}, 25.0f, false},  // POST LP
-    {{881, 192, 80, 78}, 25.0f, false},  // POST HP
-    {{463, 309, 54, 55}, 17.0f, false},  // MIX
-    {{580, 309, 53, 54}, 17.0f, false},  // OUTPUT
+    {layout::crust.toFloat(), 62.0f, true},   {layout::smash.toFloat(), 62.0f, true},
+    {layout::preHp.toFloat(), 25.0f, false},  {layout::preLp.toFloat(), 25.0f, false},
+    {layout::postLp.toFloat(), 25.0f, false}, {layout::postHp.toFloat(), 25.0f, false},
+    {layout::mix.toFloat(), 17.0f, false},    {layout::output.toFloat(), 17.0f, false},
 };
 
 Image renderPanel()
@@ -1048,9 +1047,10 @@ Image renderPanel()
                              {429.0f, 134.0f, 240.0f, 14.0f}, sans(8.5f, true).withExtraKerningFactor(0.2f),
                              pointerOrange.withAlpha(0.85f));
 
-            // Meter bezel around the gain-reduction needle (521, 100, 56, 56 in the editor).
+            // Meter bezel around the gain-reduction needle.
             {
-                const auto meter = toPanel(521, 100, 56, 56);
+                const auto meter =
+                    toPanel(layout::needle.x, layout::needle.y, layout::needle.width, layout::needle.height);
                 const auto bezel = meter.expanded(6.0f);
                 Path bezelPath = roundedRect(bezel, 6.0f);
                 DropShadow(Colours::black.withAlpha(0.8f), 6, {0, 3}).drawForPath(g, bezelPath);
@@ -1196,21 +1196,21 @@ Image renderPreview(const std::map<String, Image>& art)
         g.drawImage(strip, dest.getX(), dest.getY(), dest.getWidth(), dest.getHeight(), 0, index * frameH,
                     strip.getWidth(), frameH);
     };
-    frame("knob_crust.png", 175, 40, {260, 175, 182, 175});
-    frame("knob_smash.png", 179, 90, {657, 172, 180, 179});
-    frame("knob_prehp.png", 77, 0, {139, 194, 79, 77});
-    frame("knob_prelp.png", 81, 128, {163, 331, 80, 81});
-    frame("knob_postlp.png", 79, 100, {855, 333, 80, 79});
-    frame("knob_posthp.png", 78, 20, {881, 192, 80, 78});
-    frame("knob_small.png", 54, 128, {463, 309, 54, 55});
-    frame("knob_small.png", 54, 64, {580, 309, 53, 54});
-    frame("needle.png", 56, 50, {521, 100, 56, 56});
-    frame("switch_atk.png", 26, 0, {739, 412, 57, 32});
-    frame("switch_phase.png", 19, 1, {534, 321, 30, 19});
-    frame("type_1.png", 59, 0, {404, 378, 60, 59});
-    frame("type_2.png", 61, 1, {480, 375, 61, 61});
-    frame("type_3.png", 62, 0, {557, 375, 62, 62});
-    frame("type_4.png", 61, 0, {636, 376, 62, 62});
+    frame("knob_crust.png", 175, 40, layout::crust);
+    frame("knob_smash.png", 179, 90, layout::smash);
+    frame("knob_prehp.png", 77, 0, layout::preHp);
+    frame("knob_prelp.png", 81, 128, layout::preLp);
+    frame("knob_postlp.png", 79, 100, layout::postLp);
+    frame("knob_posthp.png", 78, 20, layout::postHp);
+    frame("knob_small.png", 54, 128, layout::mix);
+    frame("knob_small.png", 54, 64, layout::output);
+    frame("needle.png", 56, 50, layout::needle);
+    frame("switch_atk.png", 26, 0, layout::attack);
+    frame("switch_phase.png", 19, 1, layout::phase);
+    frame("type_1.png", 59, 0, layout::types[0]);
+    frame("type_2.png", 61, 1, layout::types[1]);
+    frame("type_3.png", 62, 0, layout::types[2]);
+    frame("type_4.png", 61, 0, layout::types[3]);
 
     // The texts the editor prints over the panel.
     g.setColour(Colours::black);

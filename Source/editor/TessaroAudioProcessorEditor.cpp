@@ -1,5 +1,6 @@
 #include "editor/TessaroAudioProcessorEditor.h"
 
+#include "editor/EditorLayout.h"
 #include "editor/StatusTexts.h"
 #include "editor/ValueTexts.h"
 #include "engine/ChannelDsp.h"
@@ -13,23 +14,7 @@ namespace
 {
 using R = juce::Rectangle<int>;
 
-// Design-unit bounds of every child (1100 x 522 design).
-namespace layout
-{
-const R crust{260, 175, 182, 175}, smash{657, 172, 180, 179}, preHp{139, 194, 79, 77},
-    preLp{163, 331, 80, 81}, postLp{855, 333, 80, 79}, postHp{881, 192, 80, 78}, mix{463, 309, 54, 55},
-    output{580, 309, 53, 54};
-const R needle{521, 100, 56, 56}, presetSelector{318, 20, 220, 38}, heart{276, 20, 38, 38};
-const R prev{542, 20, 38, 38}, next{584, 20, 38, 38}, save{626, 20, 38, 38}, remove{668, 20, 38, 38};
-const R buttonA{744, 20, 38, 38}, buttonB{786, 20, 38, 38}, undo{190, 20, 38, 38}, redo{230, 20, 38, 38};
-const R logo{15, 20, 42, 38}, meter{62, 20, 120, 38};
-const R attack{739, 412, 57, 32}, bypass{922, 480, 100, 30}, phase{534, 321, 30, 19};
-const std::array<R, 4> types{
-    {{404, 378, 60, 59}, {480, 375, 61, 61}, {557, 375, 62, 62}, {636, 376, 62, 62}}};
-const R oversampling{881, 20, 88, 38}, autoGain{975, 20, 48, 38};
-const R statusLine{124, 480, 840, 30}, hintSwitch{86, 480, 30, 30};
-const R ovxLabel{839, 20, 42, 38};
-} // namespace layout
+namespace layout = varnock::layout;
 
 // The texts the editor paints on the panel: labels, and the ATK switch's two letters in the smaller
 // face of the value texts.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/EditorLayout.h"
 #include "widgets/EditorArt.h"
 #include "widgets/FrameMaths.h"
 
@@ -28,7 +29,8 @@ private:
 class CustomLookAndFeel : public FilmStripKnobLookAndFeel
 {
 public:
-    static constexpr int frameWidth = 182, frameHeight = 175;
+    static constexpr int frameWidth = varnock::layout::crust.width,
+                         frameHeight = varnock::layout::crust.height;
     CustomLookAndFeel();
 };
 
@@ -36,7 +38,8 @@ public:
 class CustomLookAndFeelb : public FilmStripKnobLookAndFeel
 {
 public:
-    static constexpr int frameWidth = 180, frameHeight = 179;
+    static constexpr int frameWidth = varnock::layout::smash.width,
+                         frameHeight = varnock::layout::smash.height;
     CustomLookAndFeelb();
 };
 
@@ -44,7 +47,8 @@ public:
 class CustomLookAndFeel2 : public FilmStripKnobLookAndFeel
 {
 public:
-    static constexpr int frameWidth = 79, frameHeight = 77;
+    static constexpr int frameWidth = varnock::layout::preHp.width,
+                         frameHeight = varnock::layout::preHp.height;
     CustomLookAndFeel2();
 };
 
@@ -52,7 +56,8 @@ public:
 class CustomLookAndFeel2b : public FilmStripKnobLookAndFeel
 {
 public:
-    static constexpr int frameWidth = 80, frameHeight = 81;
+    static constexpr int frameWidth = varnock::layout::preLp.width,
+                         frameHeight = varnock::layout::preLp.height;
     CustomLookAndFeel2b();
 };
 
@@ -60,7 +65,8 @@ public:
 class CustomLookAndFeel2c : public FilmStripKnobLookAndFeel
 {
 public:
-    static constexpr int frameWidth = 80, frameHeight = 79;
+    static constexpr int frameWidth = varnock::layout::postLp.width,
+                         frameHeight = varnock::layout::postLp.height;
     CustomLookAndFeel2c();
 };
 
@@ -68,7 +74,8 @@ public:
 class CustomLookAndFeel2d : public FilmStripKnobLookAndFeel
 {
 public:
-    static constexpr int frameWidth = 80, frameHeight = 78;
+    static constexpr int frameWidth = varnock::layout::postHp.width,
+                         frameHeight = varnock::layout::postHp.height;
     CustomLookAndFeel2d();
 };
 
@@ -76,6 +83,7 @@ public:
 class CustomLookAndFeel3 : public FilmStripKnobLookAndFeel
 {
 public:
-    static constexpr int frameWidth = 53, frameHeight = 54;
+    static constexpr int frameWidth = varnock::layout::output.width,
+                         frameHeight = varnock::layout::output.height;
     CustomLookAndFeel3();
 };
