@@ -36,4 +36,42 @@ inline constexpr Box oversampling{881, 20, 88, 38}, autoGain{975, 20, 48, 38};
 inline constexpr Box statusLine{124, 480, 840, 30}, hintSwitch{86, 480, 30, 30};
 inline constexpr Box ovxLabel{839, 20, 42, 38};
 
+// The texts the editor paints on the panel: labels, and the ATK switch's two letters in the smaller
+// face of the value texts.
+struct PanelText
+{
+    const char* text;
+    Box area;
+    bool inValueFont = false;
+};
+
+inline constexpr std::array<PanelText, 10> labelTexts{{
+    {"HP", {70, 207, 60, 30}},
+    {"LP", {85, 347, 60, 30}},
+    {"HP", {974, 207, 60, 30}},
+    {"LP", {949, 347, 60, 30}},
+    {"MIX", {461, 252, 60, 30}},
+    {"OUT", {578, 252, 60, 30}},
+    {"DRIVE", {317, 404, 80, 30}},
+    {"ATK", {739, 379, 60, 30}},
+    {"F", {713, 413, 30, 18}, true},
+    {"S", {785, 413, 30, 18}, true},
+}};
+
+// Value texts, in the order preHp, preLp, postHp, postLp, mix, output.
+inline constexpr std::array<Box, 6> valueAreas{{
+    {62, 239, 80, 18},
+    {71, 377, 80, 18},
+    {961, 239, 80, 18},
+    {952, 377, 80, 18},
+    {451, 282, 80, 18},
+    {568, 282, 80, 18},
+}};
+
+inline constexpr Box crustTitle{276, 124, 150, 30}, smashTitle{672, 124, 150, 30},
+    phaseTitle{530, 300, 40, 18};
+
+// The CRUST and SMASH title plates of the panel art: 136 x 34 design units from y = 122.
+inline constexpr int titlePlateTop = 122, valuePopupWidth = 140, valuePopupHeight = 34;
+
 } // namespace varnock::layout

@@ -1,5 +1,6 @@
 #include "editor/TessaroAudioProcessorEditor.h"
 
+#include "editor/EditorHelpers.h"
 #include "editor/EditorLayout.h"
 #include "editor/StatusTexts.h"
 #include "editor/ValueTexts.h"
@@ -10,74 +11,9 @@
 using varnock::ArtImage;
 using varnock::makeFont;
 
-namespace
-{
-using R = juce::Rectangle<int>;
-
+using namespace varnock::editor;
 namespace layout = varnock::layout;
-
-// The texts the editor paints on the panel: labels, and the ATK switch's two letters in the smaller
-// face of the value texts.
-struct PanelText
-{
-    const char* text;
-    R area;
-    bool inValueFont = false;
-};
-
-const std::array<PanelText, 10> labelTexts{{
-    {"HP", {70, 207, 60, 30}},
-    {"LP", {85, 347, 60, 30}},
-    {"HP", {974, 207, 60, 30}},
-    {"LP", {949, 347, 60, 30}},
-    {"MIX", {461, 252, 60, 30}},
-    {"OUT", {578, 252, 60, 30}},
-    {"DRIVE", {317, 404, 80, 30}},
-    {"ATK", {739, 379, 60, 30}},
-    {"F", {713, 413, 30, 18}, true},
-    {"S", {785, 413, 30, 18}, true},
-}};
-
-// Value texts, in the order preHp, preLp, postHp, postLp, mix, output.
-const std::array<R, 6> valueAreas{{
-    {62, 239, 80, 18},
-    {71, 377, 80, 18},
-    {961, 239, 80, 18},
-    {952, 377, 80, 18},
-    {451, 282, 80, 18},
-    {568, 282, 80, 18},
-}};
-
-const R crustTitle{276, 124, 150, 30}, smashTitle{672, 124, 150, 30}, phaseTitle{530, 300, 40, 18};
-
-bool isSwitchOn(juce::RangedAudioParameter& p)
-{
-    return p.getValue() >= 0.5f;
-}
-
-// One host gesture per change, as a drag would make it.
-void setAsGesture(juce::RangedAudioParameter& p, float normalisedValue)
-{
-    p.beginChangeGesture();
-    p.setValueNotifyingHost(normalisedValue);
-    p.endChangeGesture();
-}
-
-juce::MemoryBlock stateOf(juce::AudioProcessor& processor)
-{
-    juce::MemoryBlock state;
-    processor.getStateInformation(state);
-    return state;
-}
-
-// Wheel notches on one knob closer together than this are one flick, and one undo step.
-constexpr juce::uint32 wheelFlickMilliseconds = 500;
-// How long CRUST's or SMASH's value stays up after the last wheel notch.
-constexpr juce::uint32 wheelPopupMilliseconds = 700;
-
-// The CRUST and SMASH title plates of the panel art: 136 x 34 design units from y = 122.
-constexpr int titlePlateTop = 122, valuePopupWidth = 140, valuePopupHeight = 34;
-} // namespace
+using R = juce::Rectangle<int>;
 
 //==============================================================================
 TessaroAudioProcessorEditor::TessaroAudioProcessorEditor(TessaroAudioProcessor& p)
@@ -228,203 +164,6 @@ void TessaroAudioProcessorEditor::setUpNeedle()
     addAndMakeVisible(needleStrip);
 }
 
-void TessaroAudioProcessorEditor::setUpPresetControls()
-{
-    presetSelector = std::make_unique<ModernPresetSelectorWrapper>(*audioProcessor.presetManager);
-    presetSelector->getNameBox().overlayParent = this;
-    presetSelector->heartCallback = [this] { updateHeartButton(); };
-    presetSelector->onFavoritesChanged = [this] { updateHeartButton(); };
-    addAndMakeVisible(*presetSelector);
-    // Its poll of the current preset's name runs on the display timer instead of a timer of its own.
-    presetSelector->stopTimer();
-
-    addAndMakeVisible(heartButton);
-    heartButton.onClick = [this] { toggleFavorite(); };
-    prevButton.onClick = [this] { stepPreset(false); };
-    saveButton.onClick = [this] { openSaveDialog(); };
-    deleteButton.onClick = [this] { openDeleteDialog(); };
-    // Save, Delete and the browser's hearts change what is on disk: the box lists it at once.
-    audioProcessor.presetManager->onPresetsChanged = [safeThis = juce::Component::SafePointer(this)]
-    {
-        if (safeThis != nullptr)
-        {
-            safeThis->presetSelector->refresh();
-            safeThis->updateHeartButton();
-        }
-    };
-    nextButton.onClick = [this] { stepPreset(true); };
-    updateHeartButton();
-
-    prevButton.setLookAndFeel(&presetNavButtonLookAndFeel);
-    nextButton.setLookAndFeel(&presetNavButtonLookAndFeel);
-    saveButton.setLookAndFeel(&largeButtonLookAndFeel);
-    deleteButton.setLookAndFeel(&largeButtonLookAndFeel);
-    for (auto* b : {&prevButton, &nextButton, &saveButton, &deleteButton})
-        addAndMakeVisible(*b);
-}
-
-void TessaroAudioProcessorEditor::stepPreset(bool forward)
-{
-    refreshUndoBaseline();
-    {
-        // The load moves every control; only the whole step is one undo step.
-        const juce::ScopedValueSetter<bool> duringLoad(restoring, true);
-        if (forward)
-            presetSelector->loadNextPreset();
-        else
-            presetSelector->loadPreviousPreset();
-        updateFilterValueLabels();
-    }
-    saveUndoState();
-    updateHeartButton();
-}
-
-void TessaroAudioProcessorEditor::toggleFavorite()
-{
-    presetSelector->toggleCurrentFavorite();
-    updateHeartButton();
-}
-
-void TessaroAudioProcessorEditor::updateHeartButton()
-{
-    const bool favorite = presetSelector->isCurrentFavorite();
-    if (favorite == heartButton.isFavorite)
-        return;
-    heartButton.isFavorite = favorite;
-    heartButton.repaint();
-}
-
-void TessaroAudioProcessorEditor::openSaveDialog()
-{
-    auto& manager = *audioProcessor.presetManager;
-    auto dialog = std::make_unique<juce::AlertWindow>("Save Preset",
-                                                      "Enter preset name:", juce::MessageBoxIconType::NoIcon);
-    dialog->addTextEditor("name", manager.getCurrentPresetName(), "Preset name:");
-    dialog->addButton("Save", 1);
-    dialog->addButton("Cancel", 0);
-    showPresetDialog(std::move(dialog),
-                     [this](int result, juce::AlertWindow& dialogShown)
-                     {
-                         if (result != 1)
-                             return;
-                         // The typed text as it stands; the manager refuses what cannot name a file.
-                         const auto typed = dialogShown.getTextEditorContents("name");
-                         using Outcome = ProcessorPresetManager::SaveOutcome;
-                         if (audioProcessor.presetManager->savePresetNamed(typed) == Outcome::writeFailed)
-                             showSaveFailure(ProcessorPresetManager::legalPresetName(typed));
-                     });
-}
-
-void TessaroAudioProcessorEditor::showSaveFailure(const juce::String& name)
-{
-    // Posted: the question that led here is still closing.
-    juce::MessageManager::callAsync(
-        [safeThis = juce::Component::SafePointer(this), name]
-        {
-            if (safeThis == nullptr)
-                return;
-            auto dialog = std::make_unique<juce::AlertWindow>(
-                "Save Preset",
-                "\"" + name + "\" could not be saved: the User preset folder cannot be written.",
-                juce::MessageBoxIconType::NoIcon);
-            dialog->addButton("OK", 0);
-            safeThis->showPresetDialog(std::move(dialog), [](int, juce::AlertWindow&) {});
-        });
-}
-
-void TessaroAudioProcessorEditor::openDeleteDialog()
-{
-    auto& manager = *audioProcessor.presetManager;
-    const auto name = manager.getCurrentPresetName();
-    // The file is settled now: a load or a host restore while the question is open must not make the
-    // answer delete another preset than the one it named.
-    const auto file = manager.getCurrentPresetFile();
-    if (name.isEmpty() || !file.existsAsFile())
-        return;
-
-    auto dialog = std::make_unique<juce::AlertWindow>("Delete Preset", "Delete \"" + name + "\"?",
-                                                      juce::MessageBoxIconType::NoIcon);
-    dialog->addButton("Delete", 1);
-    dialog->addButton("Cancel", 0);
-    showPresetDialog(std::move(dialog),
-                     [this, file](int result, juce::AlertWindow&)
-                     {
-                         if (result == 1)
-                             audioProcessor.presetManager->deletePresetFile(file);
-                     });
-}
-
-void TessaroAudioProcessorEditor::showPresetDialog(std::unique_ptr<juce::AlertWindow> dialog,
-                                                   std::function<void(int, juce::AlertWindow&)> onResult)
-{
-    closePresetDialog();
-    // The About panel stays on top of everything else: a question under it could not be answered.
-    if (aboutDialog != nullptr && aboutDialog->isVisible())
-        aboutDialog->close();
-    presetDialog = std::move(dialog);
-    presetDialog->setLookAndFeel(&darkAlertLookAndFeel);
-    addAndMakeVisible(*presetDialog);
-    placePresetDialog();
-
-    // A plug-in may not run a modal loop of its own: the dialog is modal to the window only, and its
-    // answer comes back through the message loop, after the window may have closed.
-    presetDialog->enterModalState(
-        true,
-        juce::ModalCallbackFunction::create(
-            [safeThis = juce::Component::SafePointer(this),
-             shown = juce::Component::SafePointer<juce::AlertWindow>(presetDialog.get()),
-             onResult = std::move(onResult)](int result)
-            {
-                if (safeThis == nullptr || shown == nullptr ||
-                    safeThis->presetDialog.get() != shown.getComponent())
-                    return;
-                onResult(result, *shown);
-                safeThis->closePresetDialog();
-            }),
-        false);
-}
-
-void TessaroAudioProcessorEditor::placePresetDialog()
-{
-    // Centred in the window's own pixels, like the About dialog.
-    presetDialog->setTopLeftPosition(getWidth() / 2 - presetDialog->getWidth() / 2,
-                                     getHeight() / 2 - presetDialog->getHeight() / 2);
-}
-
-void TessaroAudioProcessorEditor::closePresetDialog()
-{
-    if (presetDialog == nullptr)
-        return;
-    auto dialog = std::move(presetDialog);
-    if (dialog->isCurrentlyModal(false))
-        dialog->exitModalState(0);
-    dialog->setLookAndFeel(nullptr);
-}
-
-void TessaroAudioProcessorEditor::setUpCompareButtons()
-{
-    for (auto* b : {&buttonA, &buttonB})
-    {
-        b->setLookAndFeel(&abButtonLookAndFeel);
-        addAndMakeVisible(*b);
-    }
-    showLiveCompareSlot();
-    buttonA.onClick = [this] { selectCompareSlot(varnock::CompareSlots::Slot::a); };
-    buttonB.onClick = [this] { selectCompareSlot(varnock::CompareSlots::Slot::b); };
-}
-
-void TessaroAudioProcessorEditor::setUpHistoryButtons()
-{
-    for (auto* b : std::initializer_list<HistoryIconButton*>{&undoButton, &redoButton})
-    {
-        b->setEnabled(false);
-        addAndMakeVisible(*b);
-    }
-    undoButton.onClick = [this] { stepHistory(true); };
-    redoButton.onClick = [this] { stepHistory(false); };
-    history.setCurrentState(stateOf(audioProcessor));
-}
-
 void TessaroAudioProcessorEditor::setUpTopBarDisplays()
 {
     logoButton.onClick = [this] { openAboutDialog(); };
@@ -568,84 +307,6 @@ void TessaroAudioProcessorEditor::setUpWindowSize()
     // the width the window closed at, and the height follows from it as the resize corner sets it.
     const auto size = PluginPreferences::windowSizeFor(ratio, getConstrainer()->getFixedAspectRatio());
     setSize(size.width, size.height);
-}
-
-void TessaroAudioProcessorEditor::setUpStatusLine()
-{
-    // The font is the layout's (19.2 x scale), set in resized(), from the first paint on.
-    statusLabel.setColour(juce::Label::textColourId, juce::Colour(0xb2ffffff));
-    statusLabel.setJustificationType(juce::Justification::centredLeft);
-    statusLabel.setInterceptsMouseClicks(false, false);
-    addAndMakeVisible(statusLabel);
-}
-
-void TessaroAudioProcessorEditor::setUpHintSwitch()
-{
-    tooltipsButton.setClickingTogglesState(true);
-    tooltipsButton.setToggleState(true, juce::dontSendNotification);
-    tooltipsButton.setLookAndFeel(&infoButtonLookAndFeel);
-    tooltipsButton.onClick = [this]
-    {
-        showTooltips = tooltipsButton.getToggleState();
-        // Switched back on, the line stays empty until the mouse next enters or leaves a control.
-        if (!showTooltips)
-        {
-            statusLabel.setText({}, juce::dontSendNotification);
-            statusShowsDefault = false;
-        }
-        settings->get().setTooltipsEnabled(showTooltips); // stored at once
-    };
-    addAndMakeVisible(tooltipsButton);
-}
-
-std::vector<TessaroAudioProcessorEditor::HoverTarget> TessaroAudioProcessorEditor::hoverTargets()
-{
-    return {
-        {crustKnob.get(), "CRUST: Controls input drive/saturation intensity (0 to 10)"},
-        {smashKnob.get(), "SMASH: Compression amount (0 to 10)"},
-        {preHpKnob.get(), "PRE HP: High-pass filter before saturation (20-500 Hz)"},
-        {preLpKnob.get(), "PRE LP: Low-pass filter before saturation (3-20 kHz)"},
-        {postHpKnob.get(), "POST HP: High-pass filter after saturation (20-800 Hz)"},
-        {postLpKnob.get(), "POST LP: Low-pass filter after saturation (1-20 kHz)"},
-        {mixKnob.get(), "MIX: Dry/wet blend (0-100%)"},
-        {outputKnob.get(), "OUTPUT: Output level (-12 to +12 dB)"},
-        {&attackButton, "ATK: Toggle compressor attack speed (Fast / Slow)"},
-        {&phaseButton, "PHASE: Toggle output phase inversion"},
-        {&typeButtons[0], "TYPE I: Clean saturation mode"},
-        {&typeButtons[1], "TYPE II: Warm saturation mode"},
-        {&typeButtons[2], "TYPE III: Aggressive saturation mode"},
-        {&typeButtons[3], "TYPE IV: Heavy saturation mode"},
-        {&autoGainButton, "AUTO GAIN: Toggle automatic level compensation"},
-        {&bypassButton, "BYPASS: Toggle plugin bypass on/off"},
-        {&oversamplingBox, "OVX: Oversampling multiplier (1x / 2x / 4x / 8x)"},
-        {&undoButton, "UNDO: Revert last parameter change"},
-        {&redoButton, "REDO: Restore last undone change"},
-        {&heartButton, "FAVORITE: Toggle favorite for current preset"},
-        {&prevButton, "PREV: Load previous preset"},
-        {&nextButton, "NEXT: Load next preset"},
-        {&saveButton, "SAVE: Save current settings as preset"},
-        {&deleteButton, "DELETE: Delete current preset"},
-        {&buttonA, "A/B COMPARE: Switch to state A"},
-        {&buttonB, "A/B COMPARE: Switch to state B"},
-        {&logoButton, "Click for About and Plugin Info"},
-    };
-}
-
-void TessaroAudioProcessorEditor::restoreHintSetting()
-{
-    showTooltips = settings->get().getTooltipsEnabled();
-    tooltipsButton.setToggleState(showTooltips, juce::dontSendNotification);
-    updateTooltip({}); // with hints on, the window opens showing the default status
-}
-
-void TessaroAudioProcessorEditor::addHoverListeners()
-{
-    for (const auto& target : hoverTargets())
-    {
-        auto* listener = tooltipListeners.add(std::make_unique<TooltipMouseListener>(this, target.hint));
-        // The OVX box is covered by its own text label, which takes the mouse in its place.
-        target.control->addMouseListener(listener, target.control == &oversamplingBox);
-    }
 }
 
 //==============================================================================
@@ -801,19 +462,19 @@ void TessaroAudioProcessorEditor::paint(juce::Graphics& g)
         g.drawText(text, pixels, juce::Justification::centred, true);
     };
 
-    for (const auto& t : labelTexts)
+    for (const auto& t : layout::labelTexts)
         draw(t.text, t.inValueFont ? valueFont : labelFont, t.area);
 
     const juce::String* values[] = {&preHpText, &preLpText, &postHpText, &postLpText, &mixText, &outputText};
-    for (size_t i = 0; i < valueAreas.size(); ++i)
-        draw(*values[i], valueFont, valueAreas[i]);
+    for (size_t i = 0; i < layout::valueAreas.size(); ++i)
+        draw(*values[i], valueFont, layout::valueAreas[i]);
 
     // While the value popup covers a title plate, the name would show through its translucent face.
     if (popupSlider != crustKnob.get())
-        draw("CRUST", titleFont, crustTitle);
+        draw("CRUST", titleFont, layout::crustTitle);
     if (popupSlider != smashKnob.get())
-        draw("SMASH", titleFont, smashTitle);
-    draw("PH", phaseFont, phaseTitle);
+        draw("SMASH", titleFont, layout::smashTitle);
+    draw("PH", phaseFont, layout::phaseTitle);
 }
 
 void TessaroAudioProcessorEditor::paintOverChildren(juce::Graphics& g)
@@ -880,17 +541,6 @@ void TessaroAudioProcessorEditor::showPowerState(bool nowBypassed)
     repaint();
 }
 
-void TessaroAudioProcessorEditor::showTooltipWindowFor(juce::Component& entered)
-{
-    if (tooltipWindow != nullptr)
-        return;
-    auto* client = dynamic_cast<juce::TooltipClient*>(&entered);
-    if (client == nullptr || client->getTooltip().isEmpty())
-        return;
-    tooltipWindow = std::make_unique<juce::TooltipWindow>(nullptr, 100);
-    tooltipWindow->setLookAndFeel(&tooltipLookAndFeel);
-}
-
 void TessaroAudioProcessorEditor::timerCallback()
 {
     ++windowActivity.ticks;
@@ -941,181 +591,6 @@ void TessaroAudioProcessorEditor::timerCallback()
             peer->performAnyPendingRepaintsNow();
 }
 
-//==============================================================================
-// Undo/redo and A/B compare
-
-void TessaroAudioProcessorEditor::refreshUndoBaseline()
-{
-    // The state just before a user change: automation since the last step is not undone with it.
-    if (!restoring)
-        history.setCurrentState(stateOf(audioProcessor));
-}
-
-void TessaroAudioProcessorEditor::saveUndoState()
-{
-    if (restoring)
-        return;
-    wheelKnob = nullptr;
-    history.record(stateOf(audioProcessor));
-    updateHistoryButtons();
-}
-
-void TessaroAudioProcessorEditor::knobChangeEnded(KnobSlider& knob)
-{
-    if (restoring)
-        return;
-
-    const auto now = juce::Time::getMillisecondCounter();
-    const bool byWheel = knob.isMovingByWheel();
-    if (byWheel && wheelKnob == &knob && now - lastWheelNotch < wheelFlickMilliseconds)
-    {
-        if (!history.amendLast(stateOf(audioProcessor)))
-            wheelKnob = nullptr; // back where the flick began: the next notch is a new step
-        updateHistoryButtons();
-    }
-    else
-    {
-        saveUndoState();
-        wheelKnob = byWheel ? &knob : nullptr;
-    }
-    lastWheelNotch = now;
-}
-
-void TessaroAudioProcessorEditor::changeParameterByUser(juce::ParameterAttachment& attachment,
-                                                        float plainValue)
-{
-    refreshUndoBaseline();
-    attachment.setValueAsCompleteGesture(plainValue);
-    saveUndoState();
-}
-
-void TessaroAudioProcessorEditor::restoreState(const juce::MemoryBlock& state)
-{
-    const juce::ScopedValueSetter<bool> duringRestore(restoring, true);
-    wheelKnob = nullptr;
-    audioProcessor.setStateInformation(state.getData(), (int)state.getSize());
-    updateFilterValueLabels();
-}
-
-void TessaroAudioProcessorEditor::stepHistory(bool back)
-{
-    auto live = stateOf(audioProcessor);
-    const auto target = back ? history.stepBack(std::move(live)) : history.stepForward(std::move(live));
-    if (!target)
-        return;
-    restoreState(*target);
-    history.setCurrentState(stateOf(audioProcessor));
-    updateHistoryButtons();
-}
-
-void TessaroAudioProcessorEditor::updateHistoryButtons()
-{
-    // The current state is the live one wherever the arrows are updated: no need to take it again.
-    history.dropStepsEqualTo(history.getCurrentState());
-    undoButton.setEnabled(history.canUndo());
-    redoButton.setEnabled(history.canRedo());
-    undoButton.repaint();
-    redoButton.repaint();
-}
-
-void TessaroAudioProcessorEditor::selectCompareSlot(varnock::CompareSlots::Slot slot)
-{
-    if (const auto target = compare.switchTo(slot, stateOf(audioProcessor)))
-    {
-        restoreState(*target);
-        history.setCurrentState(stateOf(audioProcessor));
-        updateHistoryButtons();
-    }
-    showLiveCompareSlot();
-}
-
-void TessaroAudioProcessorEditor::showLiveCompareSlot()
-{
-    const bool aLive = compare.liveSlot() == varnock::CompareSlots::Slot::a;
-    buttonA.setColour(juce::TextButton::buttonColourId, juce::Colour(aLive ? 0xff4a4a4a : 0xff2a2a2a));
-    buttonB.setColour(juce::TextButton::buttonColourId, juce::Colour(aLive ? 0xff2a2a2a : 0xff4a4a4a));
-    // The look draws the toggle state: the live slot is lit.
-    buttonA.setToggleState(aLive, juce::dontSendNotification);
-    buttonB.setToggleState(!aLive, juce::dontSendNotification);
-}
-
-//==============================================================================
-// Status line
-
-juce::String TessaroAudioProcessorEditor::defaultStatusText() const
-{
-    return varnock::defaultStatusText(audioProcessor.getSampleRate(),
-                                      audioProcessor.rawParameters[varnock::pOversampling]->load());
-}
-
-void TessaroAudioProcessorEditor::showDefaultStatus(float oversampling)
-{
-    // Built again only when the sample rate or OVX has changed since it was last built.
-    if (!statusShowsDefault || !showTooltips)
-        return;
-    const double rate = audioProcessor.getSampleRate();
-    if (rate == statusRate && oversampling == statusOversampling)
-        return;
-    statusRate = rate;
-    statusOversampling = oversampling;
-    if (const auto text = varnock::defaultStatusText(rate, oversampling); text != statusLabel.getText())
-        statusLabel.setText(text, juce::dontSendNotification);
-}
-
-void TessaroAudioProcessorEditor::updateTooltip(const juce::String& text)
-{
-    if (!showTooltips)
-        return;
-    statusShowsDefault = text.isEmpty();
-    statusLabel.setText(statusShowsDefault ? defaultStatusText() : text, juce::dontSendNotification);
-}
-
-//==============================================================================
-// About dialog
-
-void TessaroAudioProcessorEditor::openAboutDialog()
-{
-    if (aboutDialog == nullptr)
-    {
-        aboutDialog = std::make_unique<AboutDialog>();
-        aboutDialog->onClose = [this]
-        {
-            if (dimmingOverlay != nullptr)
-                dimmingOverlay->setVisible(false);
-        };
-    }
-    if (dimmingOverlay == nullptr)
-        dimmingOverlay = std::make_unique<DimmingOverlay>();
-
-    placeAboutDialog();
-    addAndMakeVisible(*dimmingOverlay);
-    dimmingOverlay->toFront(false);
-    addAndMakeVisible(*aboutDialog);
-    aboutDialog->toFront(true);
-}
-
-void TessaroAudioProcessorEditor::placeAboutDialog()
-{
-    dimmingOverlay->setBounds(getLocalBounds());
-
-    // Centred in the window's own pixels. A window lower than the panel (the smallest sizes) shrinks
-    // it to fit, so the link at its foot stays on screen.
-    const int w = AboutDialog::dialogWidth, h = AboutDialog::dialogHeight;
-    const float fit =
-        std::min({1.0f, (float)(getWidth() - 16) / (float)w, (float)(getHeight() - 16) / (float)h});
-    if (fit >= 1.0f)
-    {
-        aboutDialog->setTransform({});
-        aboutDialog->setBounds(getWidth() / 2 - w / 2, getHeight() / 2 - h / 2, w, h);
-    }
-    else
-    {
-        aboutDialog->setBounds(0, 0, w, h);
-        aboutDialog->setTransform(juce::AffineTransform::scale(fit).translated(
-            ((float)getWidth() - (float)w * fit) * 0.5f, ((float)getHeight() - (float)h * fit) * 0.5f));
-    }
-}
-
 void TessaroAudioProcessorEditor::updateFilterValueLabels()
 {
     const std::array<juce::String, 6> texts{
@@ -1130,78 +605,6 @@ void TessaroAudioProcessorEditor::updateFilterValueLabels()
             continue;
         *fields[i] = texts[i];
         ++windowActivity.repaintsAsked;
-        repaint(scaled(valueAreas[i]).expanded(1));
+        repaint(scaled(layout::valueAreas[i]).expanded(1));
     }
-}
-
-//==============================================================================
-// The value popup, for the two knobs without a value text of their own.
-
-void TessaroAudioProcessorEditor::sliderDragStarted(juce::Slider* s)
-{
-    if (s != crustKnob.get() && s != smashKnob.get())
-        return;
-
-    // Further notches of the wheel on the knob whose popup already shows: it stays, no new fade.
-    if (s == popupSlider && valuePopup.isVisible())
-    {
-        popupHideTime = 0;
-        sliderValueChanged(s);
-        return;
-    }
-    if (popupSlider != nullptr)
-        hideValuePopup();
-
-    popupSlider = s;
-    popupHideTime = 0;
-    valuePopup.text = formatSliderValue(*s);
-    const auto knob = s->getBounds();
-    // Exactly over the knob's title plate: the value stands in for the name while the knob moves,
-    // rather than half covering it.
-    valuePopup.setBounds(knob.getX() + knob.getWidth() / 2 - valuePopupWidth / 2, titlePlateTop,
-                         valuePopupWidth, valuePopupHeight);
-    valuePopup.setAlpha(0.0f);
-    valuePopup.setVisible(true);
-    juce::Desktop::getInstance().getAnimator().animateComponent(&valuePopup, valuePopup.getBounds(), 1.0f,
-                                                                150, false, 1.0, 1.0);
-    valuePopup.toFront(false);
-    valuePopup.repaint();
-    repaint(scaled(s == crustKnob.get() ? crustTitle : smashTitle));
-}
-
-void TessaroAudioProcessorEditor::sliderValueChanged(juce::Slider* s)
-{
-    // Every change of a small knob, by the user, automation or a restore, reaches its value text here.
-    if (s != crustKnob.get() && s != smashKnob.get())
-        updateFilterValueLabels();
-
-    if (s != popupSlider || !valuePopup.isVisible())
-        return;
-    valuePopup.text = formatSliderValue(*s);
-    valuePopup.repaint();
-}
-
-void TessaroAudioProcessorEditor::sliderDragEnded(juce::Slider* s)
-{
-    if (s != popupSlider)
-        return;
-
-    // Every wheel notch is a drag of its own: the popup stays until the wheel has rested a moment.
-    if (auto* knob = dynamic_cast<KnobSlider*>(s); knob != nullptr && knob->isMovingByWheel())
-    {
-        popupHideTime = juce::Time::getMillisecondCounter() + wheelPopupMilliseconds;
-        return;
-    }
-    hideValuePopup();
-}
-
-void TessaroAudioProcessorEditor::hideValuePopup()
-{
-    auto* s = popupSlider;
-    popupHideTime = 0;
-    if (valuePopup.isShowing())
-        juce::Desktop::getInstance().getAnimator().fadeOut(&valuePopup, 200);
-    valuePopup.setVisible(false);
-    popupSlider = nullptr;
-    repaint(scaled(s == crustKnob.get() ? crustTitle : smashTitle));
 }
