@@ -91,24 +91,25 @@ int PresetSubMenu::listWidthW() const
     return scrollBar.isVisible() ? getWidth() - std::min(getWidth(), 10) : getWidth();
 }
 
+varnock::rows::Geometry PresetSubMenu::geometry() const
+{
+    return {rowHeight, padding, 0, getHeight()};
+}
+
 juce::Rectangle<int> PresetSubMenu::rowBounds(int row) const
 {
-    return {0, padding + row * rowHeight - scrollOffset, listWidthW(), rowHeight};
+    return {0, varnock::rows::rowTop(geometry(), scrollOffset, row), listWidthW(), rowHeight};
 }
 
 juce::Rectangle<int> PresetSubMenu::heartBox(int row) const
 {
-    const int cy = padding + row * rowHeight + rowHeight / 2 - scrollOffset;
+    const int cy = varnock::rows::rowTop(geometry(), scrollOffset, row) + rowHeight / 2;
     return {listWidthW() - 55, cy - 8, 16, 16};
 }
 
 int PresetSubMenu::rowAt(int y) const
 {
-    const int offset = scrollOffset + y - padding;
-    if (offset < 0)
-        return -1;
-    const int row = offset / rowHeight;
-    return juce::isPositiveAndBelow(row, items.size()) ? row : -1;
+    return varnock::rows::rowAt(geometry(), scrollOffset, y, items.size());
 }
 
 void PresetSubMenu::setItems(juce::Array<MenuItem> rows)
@@ -180,22 +181,15 @@ void PresetSubMenu::hoverUnderMouse()
 void PresetSubMenu::updateScrollBar()
 {
     background = {}; // the noise and shade follow the row width
-    if (contentHeight <= getHeight())
-    {
-        scrollBar.setVisible(false);
-        scrollOffset = 0;
-        return;
-    }
     const int w = getWidth();
-    scrollBar.setBounds(w - std::min(12, w), 5, std::max(0, std::min(12, w)), std::max(0, getHeight() - 10));
-    scrollBar.setRangeLimits(0.0, (double)contentHeight, juce::dontSendNotification);
-    scrollBar.setCurrentRange((double)scrollOffset, (double)getHeight(), juce::dontSendNotification);
-    scrollBar.setVisible(true);
+    varnock::rows::updateScrollBar(
+        scrollBar, geometry(), contentHeight, scrollOffset,
+        {w - std::min(12, w), 5, std::max(0, std::min(12, w)), std::max(0, getHeight() - 10)});
 }
 
 void PresetSubMenu::setScrollOffset(int offset)
 {
-    offset = juce::jlimit(0, std::max(0, contentHeight - getHeight()), offset);
+    offset = varnock::rows::clampedOffset(geometry(), contentHeight, offset);
     if (offset == scrollOffset)
         return;
     scrollOffset = offset;
@@ -205,11 +199,7 @@ void PresetSubMenu::setScrollOffset(int offset)
 
 void PresetSubMenu::scrollIntoView(int row)
 {
-    const int top = row * rowHeight + padding;
-    if (top < scrollOffset)
-        setScrollOffset(top);
-    else if (top + rowHeight - scrollOffset > getHeight())
-        setScrollOffset(top + rowHeight - getHeight());
+    setScrollOffset(varnock::rows::offsetShowing(geometry(), scrollOffset, row));
 }
 
 void PresetSubMenu::scrollBarMoved(juce::ScrollBar*, double newRangeStart)
@@ -631,17 +621,19 @@ int ModernPresetMenu::listWidthW() const
     return scrollBar.isVisible() ? getWidth() - std::min(getWidth(), 10) : getWidth();
 }
 
+varnock::rows::Geometry ModernPresetMenu::geometry() const
+{
+    return {rowHeight, 0, headerHeight, visibleHeight()};
+}
+
 juce::Rectangle<int> ModernPresetMenu::rowBounds(int row) const
 {
-    return {0, headerHeight + row * rowHeight - scrollOffset, getWidth(), rowHeight};
+    return {0, varnock::rows::rowTop(geometry(), scrollOffset, row), getWidth(), rowHeight};
 }
 
 int ModernPresetMenu::rowAt(int y) const
 {
-    if (y < headerHeight)
-        return -1;
-    const int row = (y + scrollOffset - headerHeight) / rowHeight;
-    return juce::isPositiveAndBelow(row, (int)categories.size()) ? row : -1;
+    return varnock::rows::rowAt(geometry(), scrollOffset, y, (int)categories.size());
 }
 
 void ModernPresetMenu::closeSubMenu()
@@ -697,23 +689,15 @@ int ModernPresetMenu::bottomOfParent() const
 void ModernPresetMenu::updateScrollBar()
 {
     background = {}; // the noise follows the row width
-    const int v = visibleHeight();
-    if (contentHeight <= v)
-    {
-        scrollBar.setVisible(false);
-        scrollOffset = 0;
-        return;
-    }
     const int w = getWidth();
-    scrollBar.setBounds(w - std::min(12, w), 41, std::max(0, std::min(12, w)), std::max(10, v) - 10);
-    scrollBar.setRangeLimits(0.0, (double)contentHeight, juce::dontSendNotification);
-    scrollBar.setCurrentRange((double)scrollOffset, (double)v, juce::dontSendNotification);
-    scrollBar.setVisible(true);
+    varnock::rows::updateScrollBar(
+        scrollBar, geometry(), contentHeight, scrollOffset,
+        {w - std::min(12, w), 41, std::max(0, std::min(12, w)), std::max(10, visibleHeight()) - 10});
 }
 
 void ModernPresetMenu::setScrollOffset(int offset)
 {
-    offset = juce::jlimit(0, std::max(0, contentHeight - visibleHeight()), offset);
+    offset = varnock::rows::clampedOffset(geometry(), contentHeight, offset);
     if (offset == scrollOffset)
         return;
     scrollOffset = offset;
@@ -727,11 +711,7 @@ void ModernPresetMenu::selectRowAndScroll(int row)
 {
     selectedIndex = row;
     hoveredIndex = -1;
-    const int top = row * rowHeight;
-    if (top < scrollOffset)
-        setScrollOffset(top);
-    else if (top + rowHeight - scrollOffset > visibleHeight())
-        setScrollOffset(top + rowHeight - visibleHeight());
+    setScrollOffset(varnock::rows::offsetShowing(geometry(), scrollOffset, row));
     repaint();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "browser/ScrollingRows.h"
 #include "presets/PresetCatalogue.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -75,6 +76,7 @@ public:
 
 private:
     int listWidthW() const;
+    varnock::rows::Geometry geometry() const;
     void updateScrollBar();
     void setScrollOffset(int offset);
     void scrollIntoView(int row);
@@ -146,6 +148,7 @@ private:
     juce::Array<PresetSubMenu::MenuItem> rowsOf(int category) const;
     int bottomOfParent() const;
     int listWidthW() const;
+    varnock::rows::Geometry geometry() const;
     void setScrollOffset(int offset);
     void onBackFromSubMenu();
 
