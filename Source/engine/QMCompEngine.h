@@ -596,23 +596,7 @@ private:
             T l = left[i] * inputGain;
             T r = rightIn[i] * inputGain;
             if constexpr (saturating)
-            {
-                const T mean = (std::abs(l) + std::abs(r)) * T(0.5);
-                const T a = saturation * std::min(T(1), e * T(1.0 / 12.0));
-                const T b = std::sqrt(std::max(T(0), a));
-                const T x = a * b * T(0.05);
-                const T kSat = x + x * varnock::fastmath::tanhOverXMinusOne(x * x);
-                const bool active = (mean > T(1e-10)) & (std::abs(kSat) > T(1e-10));
-                const T kOverMean = kSat / (active ? mean : T(1));
-                const T xl = kOverMean * l, xr = kOverMean * r;
-                const bool fits =
-                    (std::abs(x) < T(0.625)) & (std::abs(xl) < T(0.625)) & (std::abs(xr) < T(0.625));
-                outOfRange += (active & !fits) ? 1 : 0;
-                const T sl = l + b * l * varnock::fastmath::tanhOverXMinusOne(xl * xl);
-                const T sr = r + b * r * varnock::fastmath::tanhOverXMinusOne(xr * xr);
-                l = active ? sl : l;
-                r = active ? sr : r;
-            }
+                outOfRange += blendInPlace(saturation, e, l, r);
             // At a zero envelope this is exactly 1, as if the stage were skipped.
             const T reduction = varnock::fastmath::exp(e * -nepersPerDecibel<T>);
             outLeft[i] = l * reduction * makeUp;
@@ -679,28 +663,40 @@ private:
 
     // The block path's form of the same blend. With x = k v / mean the tanh-shaped copy scale tanh(x) is
     // b v tanh(x) / x, and for the small x met here (|x| <= 2k <= 0.1) tanh(x) / x = 1 + x^2 Q(x^2), so the
-    // blend v (1 - b) + scale tanh(x) is v + b v x^2 Q(x^2): one division per sample instead of two.
+    // blend v (1 - b) + scale tanh(x) is v + b v x^2 Q(x^2): one division per sample instead of two. One
+    // form for the per-sample steps and the vectorised loop: written without branches, so the loop
+    // vectorises, with what the caller needs to know to fall back to the general form.
+    // Blends one stereo sample in place where the level and the copy's slope are above the floor (else it
+    // stays as it is). Returns 1 when an argument lies outside the polynomial's range, where the caller
+    // must take the general form from the sample as it was, and 0 otherwise.
+    [[gnu::always_inline]] static int blendInPlace(T saturation, T envelopeDb, T& l, T& r) noexcept
+    {
+        const T mean = (std::abs(l) + std::abs(r)) * T(0.5);
+        const T a = saturation * std::min(T(1), envelopeDb * T(1.0 / 12.0));
+        const T b = std::sqrt(std::max(T(0), a));
+        const T x = a * b * T(0.05);
+        const T k = x + x * varnock::fastmath::tanhOverXMinusOne(x * x);
+        const bool active = (mean > T(1e-10)) & (std::abs(k) > T(1e-10));
+        const T kOverMean = k / (active ? mean : T(1));
+        const T xl = kOverMean * l, xr = kOverMean * r;
+        const bool fits = (std::abs(x) < T(0.625)) & (std::abs(xl) < T(0.625)) & (std::abs(xr) < T(0.625));
+        const T sl = l + b * l * varnock::fastmath::tanhOverXMinusOne(xl * xl);
+        const T sr = r + b * r * varnock::fastmath::tanhOverXMinusOne(xr * xr);
+        l = active ? sl : l;
+        r = active ? sr : r;
+        return (active & !fits) ? 1 : 0;
+    }
+
     static void saturateInline(const State& s, T& left, T& right) noexcept
     {
-        const T mean = (std::abs(left) + std::abs(right)) * T(0.5);
-        if (!(mean > T(1e-10)))
-            return;
-
-        const T a = s.saturation * std::min(T(1), s.envelopeDb * T(1.0 / 12.0));
-        const T b = std::sqrt(std::max(T(0), a));
-        const T k = varnock::fastmath::tanh(a * b * T(0.05));
-        if (!(std::abs(k) > T(1e-10)))
-            return;
-
-        const T kOverMean = k / mean;
-        const T xl = kOverMean * left, xr = kOverMean * right;
-        if (!(std::abs(xl) < T(0.625) && std::abs(xr) < T(0.625)))
+        T l = left, r = right;
+        if (blendInPlace(s.saturation, s.envelopeDb, l, r) != 0)
         {
             saturate<true>(s, left, right); // outside the polynomial's range (never with these settings)
             return;
         }
-        left += b * left * varnock::fastmath::tanhOverXMinusOne(xl * xl);
-        right += b * right * varnock::fastmath::tanhOverXMinusOne(xr * xr);
+        left = l;
+        right = r;
     }
 
     std::unique_ptr<State> state;
