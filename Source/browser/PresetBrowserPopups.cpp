@@ -424,9 +424,10 @@ void PresetSubMenu::paint(juce::Graphics& g)
         for (int i = 0; i < items.size(); ++i)
         {
             const auto& item = items.getReference(i);
-            const float rowY = (float)(padding + i * rowHeight - scrollOffset);
-            if (rowY + (float)rowHeight < 0.0f || rowY > h)
+            const int top = varnock::rows::rowTop(geometry(), scrollOffset, i);
+            if (!varnock::rows::shows(geometry(), top, getHeight()))
                 continue;
+            const auto rowY = (float)top;
             const bool lit = i == highlighted;
             float x0 = 0.0f, rw = W;
             if (lit)
@@ -897,9 +898,10 @@ void ModernPresetMenu::paint(juce::Graphics& g)
     for (int i = 0; i < (int)categories.size(); ++i)
     {
         const auto& c = categories[(size_t)i];
-        const float rowY = (float)(headerHeight + i * rowHeight - scrollOffset);
-        if (rowY + (float)rowHeight < 0.0f || rowY > h)
+        const int top = varnock::rows::rowTop(geometry(), scrollOffset, i);
+        if (!varnock::rows::shows(geometry(), top, getHeight()))
             continue;
+        const auto rowY = (float)top;
         const bool open = i == expandedIndex;
         const bool active = i == highlighted || open;
         const float cy = rowY + 19.0f;

@@ -5,8 +5,8 @@
 #include <algorithm>
 
 // The arithmetic of a scrolling list of equal rows, shared by the browser's category list and its
-// preset list: which row a point is on, where a row sits, how far the list may scroll, where it must
-// scroll to show a row, and its scroll bar.
+// preset list: which row a point is on, where a row sits and whether it shows, how far the list may
+// scroll, where it must scroll to show a row, and its scroll bar. What a row looks like is each list's own.
 namespace varnock::rows
 {
 
@@ -34,6 +34,13 @@ inline int rowAt(const Geometry& g, int scrollOffset, int y, int numRows)
 inline int rowTop(const Geometry& g, int scrollOffset, int row)
 {
     return g.viewTop + g.contentTop + row * g.rowHeight - scrollOffset;
+}
+
+// Whether a row whose top is at `top` reaches into a component `height` high (rows wholly outside are
+// not painted).
+inline bool shows(const Geometry& g, int top, int height)
+{
+    return top + g.rowHeight >= 0 && top <= height;
 }
 
 // An offset brought within what the content allows.
