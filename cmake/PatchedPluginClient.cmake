@@ -1,6 +1,6 @@
 # The plug-in formats compile the framework's plug-in client from a copy of the installed module, with
-# cmake/juce-plugin-message-thread.patch, cmake/juce-lv2-block-length-option.patch and
-# cmake/juce-lv2-send-parameter-values.patch applied in that order
+# cmake/juce-plugin-message-thread.patch, cmake/juce-lv2-block-length-option.patch,
+# cmake/juce-lv2-send-parameter-values.patch and cmake/juce-lv2-host-pixel-size.patch applied in that order
 # (each one's reason is written at its top). The system's files are never changed; when the copy is made
 # again, and how exactly the patches must apply, is written in cmake/PatchedModule.cmake.
 
@@ -10,7 +10,8 @@ set(VARNOCK_PATCHED_JUCE "${CMAKE_BINARY_DIR}/patched-juce")
 varnock_patched_module_copy(MODULE juce_audio_plugin_client DESTINATION "${VARNOCK_PATCHED_JUCE}"
                             PATCHES "${CMAKE_CURRENT_SOURCE_DIR}/cmake/juce-plugin-message-thread.patch"
                                     "${CMAKE_CURRENT_SOURCE_DIR}/cmake/juce-lv2-block-length-option.patch"
-                                    "${CMAKE_CURRENT_SOURCE_DIR}/cmake/juce-lv2-send-parameter-values.patch")
+                                    "${CMAKE_CURRENT_SOURCE_DIR}/cmake/juce-lv2-send-parameter-values.patch"
+                                    "${CMAKE_CURRENT_SOURCE_DIR}/cmake/juce-lv2-host-pixel-size.patch")
 
 # The format wrappers' own units, from the copy.
 foreach(kind VST3 LV2)

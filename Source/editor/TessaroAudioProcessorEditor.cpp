@@ -1,5 +1,6 @@
 #include "editor/TessaroAudioProcessorEditor.h"
 
+#include "editor/DesktopScale.h"
 #include "editor/EditorHelpers.h"
 #include "editor/EditorLayout.h"
 #include "editor/StatusTexts.h"
@@ -74,7 +75,21 @@ TessaroAudioProcessorEditor::TessaroAudioProcessorEditor(TessaroAudioProcessor& 
     restoreHintSetting();
 
     bypassed = audioProcessor.rawParameters[varnock::pPower]->load() < 0.5f;
+
+    // Most Linux hosts give a plug-in window no scale: on a desktop scaled to 200 % it would open at half
+    // the size of everything around it.
+    if (audioProcessor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        desktopScale = varnock::desktopScaleFactor();
+    if (desktopScale != 1.0f)
+        AudioProcessorEditor::setScaleFactor(varnock::effectiveWindowScale(hostScale, desktopScale));
+
     startTimer(displayPeriodMs);
+}
+
+void TessaroAudioProcessorEditor::setScaleFactor(float newScale)
+{
+    hostScale = newScale;
+    AudioProcessorEditor::setScaleFactor(varnock::effectiveWindowScale(hostScale, desktopScale));
 }
 
 TessaroAudioProcessorEditor::~TessaroAudioProcessorEditor()

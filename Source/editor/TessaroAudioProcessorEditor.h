@@ -44,6 +44,8 @@ public:
     void paint(juce::Graphics&) override;
     void paintOverChildren(juce::Graphics&) override;
     void resized() override;
+    // A scale the host gives; with none (the wrappers pass 1) the window follows the desktop's scale.
+    void setScaleFactor(float newScale) override;
 
     void sliderValueChanged(juce::Slider*) override;
     void sliderDragStarted(juce::Slider*) override;
@@ -289,6 +291,9 @@ private:
     // Until construction has ended a layout stores nothing: setting the limits lays the window out at
     // the minimum size before the stored ratio has been applied.
     bool mayStoreSizeRatio = false;
+    // The host's scale (1: none given) and the desktop's, read as the window opens (1 in the
+    // Standalone, whose windows the framework scales with the display itself).
+    float hostScale = 1.0f, desktopScale = 1.0f;
 
     juce::Label statusLabel;
     // The line shows the default text, which follows sample rate and oversampling.

@@ -1,9 +1,12 @@
 #include "EditorFixture.h"
 
+#include "editor/DesktopScale.h"
 #include "widgets/EditorArt.h"
 
 #include <atomic>
+#include <optional>
 #include <thread>
+#include <vector>
 
 using namespace guitest;
 
@@ -70,6 +73,111 @@ TEST_F(EditorWindow, OpensAtThreeQuartersWithoutSettingsAndKeepsTheLastSize)
         EXPECT_EQ(editor->getWidth(), 1100);
         EXPECT_EQ(editor->getHeight(), 522);
     }
+}
+
+// A plug-in window whose host gives no scale follows the desktop's, so that it opens at the same apparent
+// size as on an unscaled desktop; a scale the host gives wins; the stored ratio keeps meaning the apparent
+// size (the logical width), and the art is prepared at the pixels shown.
+TEST_F(EditorWindow, OpensAtTheDesktopsScaleUnlessTheHostGivesOne)
+{
+    struct Case
+    {
+        std::optional<float> host;
+        float desktop, expected;
+    };
+    const Case cases[] = {{std::nullopt, 1.0f, 1.0f}, {std::nullopt, 1.5f, 1.5f}, {std::nullopt, 2.0f, 2.0f},
+                          {1.25f, 1.0f, 1.25f},       {1.25f, 1.5f, 1.25f},       {1.25f, 2.0f, 1.25f},
+                          {2.0f, 1.0f, 2.0f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("host " + (c.host ? juce::String(*c.host) : juce::String("none")) + ", desktop " +
+                     juce::String(c.desktop));
+        varnock::overrideDesktopScaleFactor(c.desktop);
+        auto editor = open();
+        // The wrappers pass 1 when the host gives nothing.
+        editor->setScaleFactor(c.host.value_or(1.0f));
+        const auto shown = editor->getBoundsInParent(); // the window's size in the host, scale included
+        EXPECT_EQ(editor->getWidth(), 825) << "the logical size is the stored one";
+        EXPECT_NEAR((float)shown.getWidth(), 825.0f * c.expected, 1.0f);
+        EXPECT_NEAR((float)shown.getHeight(), 392.0f * c.expected, 1.0f);
+        EXPECT_NEAR(juce::Component::getApproximateScaleFactorForComponent(editor.get()), c.expected, 1e-4f)
+            << "the art is prepared at the pixels shown";
+    }
+    varnock::overrideDesktopScaleFactor(std::nullopt);
+    EXPECT_DOUBLE_EQ(storedRatio(), 0.75);
+}
+
+// The desktop's scale as it publishes it: the XSettings integer Gdk/WindowScalingFactor (in either byte
+// order, among settings of every type), and Xft.dpi in the X resources.
+TEST(DesktopScale, ReadsTheDesktopsSettings)
+{
+    auto settingsBlob = [](bool bigEndian, int factor, bool truncate)
+    {
+        std::vector<std::uint8_t> b;
+        auto u8 = [&](int v) { b.push_back((std::uint8_t)v); };
+        auto u16 = [&](int v) { bigEndian ? (u8(v >> 8), u8(v & 255)) : (u8(v & 255), u8(v >> 8)); };
+        auto u32 = [&](std::uint32_t v)
+        {
+            for (int i = 0; i < 4; ++i)
+                u8((int)(bigEndian ? (v >> (24 - 8 * i)) & 255 : (v >> (8 * i)) & 255));
+        };
+        auto name = [&](const std::string& n)
+        {
+            u16((int)n.size());
+            for (char c : n)
+                u8(c);
+            while (b.size() % 4 != 0)
+                u8(0);
+            u32(7); // last change's serial
+        };
+        u8(bigEndian ? 'B' : 'l');
+        u8(0), u8(0), u8(0);
+        u32(1);
+        u32(3);
+        u8(1), u8(0), name("Net/ThemeName");
+        u32(7);
+        for (char c : std::string("Adwaita"))
+            u8(c);
+        u8(0);
+        u8(2), u8(0), name("Gtk/Colour"), u32(0x1234), u32(0x5678);
+        u8(0), u8(0), name("Gdk/WindowScalingFactor"), u32((std::uint32_t)factor);
+        if (truncate)
+            b.resize(b.size() - 2);
+        return b;
+    };
+    for (const bool bigEndian : {false, true})
+    {
+        const auto blob = settingsBlob(bigEndian, 2, false);
+        EXPECT_EQ(varnock::xSettingsInteger(blob.data(), blob.size(), "Gdk/WindowScalingFactor"), 2)
+            << bigEndian;
+        EXPECT_EQ(varnock::xSettingsInteger(blob.data(), blob.size(), "Gdk/Window"), std::nullopt);
+        const auto cut = settingsBlob(bigEndian, 2, true);
+        EXPECT_EQ(varnock::xSettingsInteger(cut.data(), cut.size(), "Gdk/WindowScalingFactor"), std::nullopt);
+    }
+    EXPECT_EQ(varnock::xSettingsInteger(nullptr, 0, "Gdk/WindowScalingFactor"), std::nullopt);
+
+    EXPECT_EQ(varnock::xftDpi("Xft.antialias:\t1\nXft.dpi:\t192\nXft.hinting:\t1\n"), 192.0);
+    EXPECT_EQ(varnock::xftDpi("Xft.dpi: 144.5"), 144.5);
+    EXPECT_EQ(varnock::xftDpi("Xft.dpix:\t192\n"), std::nullopt);
+    EXPECT_EQ(varnock::xftDpi("Xft.dpi:\tlarge\n"), std::nullopt);
+    EXPECT_EQ(varnock::xftDpi(""), std::nullopt);
+
+    EXPECT_EQ(varnock::effectiveWindowScale(1.0f, 2.0f), 2.0f);
+    EXPECT_EQ(varnock::effectiveWindowScale(1.5f, 2.0f), 1.5f);
+
+    // The units an LV2 host reads the window's size in: its own only where it scales its widgets itself
+    // and gave the plug-in no scale (a GTK3 host on a scaled desktop); the window's pixels everywhere else.
+    struct Ratio
+    {
+        bool hostGaveScale, hostScalesWidgets;
+        int widgetScale;
+        float expected;
+    };
+    for (const auto& r :
+         {Ratio{false, true, 2, 2.0f}, Ratio{false, true, 3, 3.0f}, Ratio{false, true, 1, 1.0f},
+          Ratio{true, true, 2, 1.0f}, Ratio{false, false, 2, 1.0f}, Ratio{false, true, 0, 1.0f}})
+        EXPECT_EQ(varnock::hostPixelRatio(r.hostGaveScale, r.hostScalesWidgets, r.widgetScale), r.expected)
+            << r.hostGaveScale << r.hostScalesWidgets << r.widgetScale;
 }
 
 TEST_F(EditorWindow, AStoredRatioWinsOverTheLimitsFirstLayout)

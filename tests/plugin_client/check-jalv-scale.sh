@@ -1,0 +1,129 @@
+#!/usr/bin/env bash
+# The LV2 window in jalv.gtk3, a GTK3 host that embeds it through suil and gives it no scale, on a desktop
+# scaled to 1 and to 2 the way GNOME publishes it (the XSettings Gdk/WindowScalingFactor and Xft/DPI,
+# served by xsettingsd). At 2 the window must open at twice its pixels at 1, in a host frame that fits it
+# exactly (not twice its size, not cut to half), and fill the frame again after the host resizes it.
+# usage: check-jalv-scale.sh LV2_DIR URI   (CTest runs it under xvfb-run, on a screen large enough)
+set -euo pipefail
+dir=$(cd "$1" && pwd) uri=$2
+work=$(mktemp -d)
+pids=()
+# The window's size is stored for all users where the plug-in may write there (run as root): kept aside
+# and put back, so that the check neither starts from nor leaves behind a size of its own.
+common=/var/.VarnockV3/VarnockV3.settings
+[ -f "$common" ] && cp -p "$common" "$work/common.settings"
+stop() {
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+    kill "${pids[i]}" 2>/dev/null || true
+    wait "${pids[i]}" 2>/dev/null || true
+  done
+  pids=()
+}
+cleanup() {
+  stop
+  if [ -f "$work/common.settings" ]; then cp -p "$work/common.settings" "$common"; else rm -f "$common"; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "check-jalv-scale: FAIL: $1"
+  for log in "$work"/*.log; do echo "--- $(basename "$log")"; tail -n 20 "$log"; done
+  exit 1
+}
+export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" JACK_DEFAULT_SERVER="varnock-scale"
+export LV2_PATH="$dir"
+mkdir -p "$XDG_CONFIG_HOME"
+
+# "TOP_W TOP_H PLUG_W PLUG_H UI_W UI_H TOP_ID" of jalv's window: its frame, the socket's plug that holds
+# the plug-in's window, and that window; nothing until all three exist.
+geometry() {
+  xwininfo -root -tree 2>/dev/null | /usr/bin/python3 -c '
+import re, sys
+rows = []
+for line in sys.stdin:
+    m = re.match(r"^(\s*)(0x[0-9a-f]+) (.*?)\s+(\d+)x(\d+)[+-]", line)
+    if m:
+        rows.append((len(m.group(1)), m.group(2), m.group(3), int(m.group(4)), int(m.group(5))))
+for i, (depth, wid, name, w, h) in enumerate(rows):
+    if not name.startswith("\"VarnockV3\":"):
+        continue
+    inside = []
+    for row in rows[i + 1:]:
+        if row[0] <= depth:
+            break
+        inside.append(row)
+    plugs = [r for r in inside if r[2].startswith("\"jalv.gtk3\":")]
+    if not plugs:
+        continue
+    plug = plugs[0]
+    children = [r for r in inside if r[0] > plug[0]]
+    if children:
+        ui = children[0]
+        print(w, h, plug[3], plug[4], ui[3], ui[4], wid)
+        break
+'
+}
+# Waits until the geometry exists and has stayed the same for a second; writes it to $work/geometry.
+# (Not run in a subshell: the processes started here must stay known to stop.)
+settled() {
+  local last="" now="" same=0
+  for _ in $(seq 150); do
+    kill -0 "${pids[-1]}" 2>/dev/null || break # jalv has ended
+    now=$(geometry)
+    if [ -n "$now" ] && [ "$now" = "$last" ]; then
+      same=$((same + 1))
+      [ "$same" -ge 10 ] && break
+    else
+      same=0
+    fi
+    last=$now
+    sleep 0.1
+  done
+  echo "$now" >"$work/geometry"
+}
+near() { [ $(($1 - $2)) -le 2 ] && [ $(($2 - $1)) -le 2 ]; }
+
+# Starts the desktop's settings, JACK and jalv at a scale, and waits for the window to settle.
+open_at() {
+  local scale=$1
+  printf 'Gdk/WindowScalingFactor %d\nXft/DPI %d\n' "$scale" $((96 * 1024 * scale)) >"$work/xsettings.conf"
+  xsettingsd -c "$work/xsettings.conf" >"$work/xsettingsd.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do
+    xprop -root 2>/dev/null | grep -q . && xwininfo -root -tree 2>/dev/null | grep -q xsettingsd && break
+    sleep 0.1
+  done
+  jackd --no-realtime -d dummy -r 48000 -p 256 >"$work/jack.log" 2>&1 &
+  pids+=($!)
+  jack_wait -w -t 10 >/dev/null 2>&1 || fail "the JACK server did not start"
+  jalv.gtk3 "$uri" >"$work/jalv.log" 2>&1 &
+  pids+=($!)
+  settled
+}
+
+open_at 1
+read -r _ _ plug_w plug_h w1 h1 _ <"$work/geometry" || true
+[ -n "${w1:-}" ] || fail "jalv showed no plug-in window at scale 1"
+echo "check-jalv-scale: scale 1: window ${w1}x${h1} in a ${plug_w}x${plug_h} frame"
+near "$plug_w" "$w1" && near "$plug_h" "$h1" || fail "at scale 1 the frame (${plug_w}x${plug_h}) does not fit the window (${w1}x${h1})"
+stop
+
+open_at 2
+read -r top_w top_h plug_w plug_h w2 h2 top <"$work/geometry" || true
+[ -n "${w2:-}" ] || fail "jalv showed no plug-in window at scale 2"
+echo "check-jalv-scale: scale 2: window ${w2}x${h2} in a ${plug_w}x${plug_h} frame"
+near "$w2" $((2 * w1)) && near "$h2" $((2 * h1)) ||
+  fail "at scale 2 the window is ${w2}x${h2}, not twice its ${w1}x${h1} at scale 1"
+near "$plug_w" "$w2" && near "$plug_h" "$h2" || fail "at scale 2 the frame (${plug_w}x${plug_h}) does not fit the window (${w2}x${h2})"
+
+# The host resizes its window: suil sets the plug-in's window to the new allocation itself.
+xdotool windowsize "$top" $((top_w + 400)) $((top_h + 200))
+sleep 1
+settled
+read -r _ _ plug_w plug_h w3 h3 _ <"$work/geometry" || true
+[ -n "${w3:-}" ] || fail "jalv's window went away after the resize"
+echo "check-jalv-scale: scale 2, host window resized: window ${w3}x${h3} in a ${plug_w}x${plug_h} frame"
+[ "$plug_w" -gt "$w2" ] || fail "the host's frame did not grow (${plug_w}x${plug_h})"
+near "$plug_w" "$w3" && near "$plug_h" "$h3" || fail "after the host's resize the window (${w3}x${h3}) does not fill the frame (${plug_w}x${plug_h})"
+echo "check-jalv-scale: OK"
