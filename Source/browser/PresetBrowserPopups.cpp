@@ -8,15 +8,6 @@
 
 namespace
 {
-void styleScrollBar(juce::ScrollBar& bar)
-{
-    bar.setAutoHide(false);
-    bar.setMouseCursor(juce::MouseCursor::PointingHandCursor);
-    bar.setColour(juce::ScrollBar::backgroundColourId, juce::Colour(0x801a1a1a));
-    bar.setColour(juce::ScrollBar::thumbColourId, juce::Colour(0xb2ffffff));
-    bar.setColour(juce::ScrollBar::trackColourId, juce::Colour(0xcc2a2a2a));
-}
-
 bool noModifiers(const juce::KeyPress& key)
 {
     const auto m = key.getModifiers();
@@ -75,20 +66,11 @@ void DimmedOverlay2::paint(juce::Graphics& g)
 PresetSubMenu::PresetSubMenu() : font(varnock::makeFont(14.0f, juce::Font::plain, 0.08f))
 {
     setWantsKeyboardFocus(true);
-    styleScrollBar(scrollBar);
-    scrollBar.addListener(this);
-    addChildComponent(scrollBar);
 }
 
 PresetSubMenu::~PresetSubMenu()
 {
     stopTimer();
-    scrollBar.removeListener(this);
-}
-
-int PresetSubMenu::listWidthW() const
-{
-    return scrollBar.isVisible() ? getWidth() - std::min(getWidth(), 10) : getWidth();
 }
 
 varnock::rows::Geometry PresetSubMenu::geometry() const
@@ -98,26 +80,21 @@ varnock::rows::Geometry PresetSubMenu::geometry() const
 
 juce::Rectangle<int> PresetSubMenu::rowBounds(int row) const
 {
-    return {0, varnock::rows::rowTop(geometry(), scrollOffset, row), listWidthW(), rowHeight};
+    return {0, rowTop(row), rowWidth(), rowHeight};
 }
 
 juce::Rectangle<int> PresetSubMenu::heartBox(int row) const
 {
-    const int cy = varnock::rows::rowTop(geometry(), scrollOffset, row) + rowHeight / 2;
-    return {listWidthW() - 55, cy - 8, 16, 16};
-}
-
-int PresetSubMenu::rowAt(int y) const
-{
-    return varnock::rows::rowAt(geometry(), scrollOffset, y, items.size());
+    const int cy = rowTop(row) + rowHeight / 2;
+    return {rowWidth() - 55, cy - 8, 16, 16};
 }
 
 void PresetSubMenu::setItems(juce::Array<MenuItem> rows)
 {
     items = std::move(rows);
-    contentHeight = items.size() * rowHeight + 2 * padding;
-    setSize(listWidth, std::min(maxHeight, contentHeight));
-    scrollOffset = 0;
+    const int rowsHeight = items.size() * rowHeight + 2 * padding;
+    setContentHeight(rowsHeight, true);
+    setSize(listWidth, std::min(maxHeight, rowsHeight));
     updateScrollBar();
     hoveredIndex = heartHoveredIndex = -1;
     // A new list starts at its current preset; keyboard focus arriving without one starts at the first
@@ -153,13 +130,12 @@ void PresetSubMenu::setItems(juce::Array<MenuItem> rows)
 void PresetSubMenu::updateItems(juce::Array<MenuItem> rows)
 {
     // The same list with new hearts (or a row fewer in Favorites): the view stays where the user left it.
-    const int keptOffset = scrollOffset, keptSelection = selectedIndex;
+    const int keptOffset = getScrollOffset(), keptSelection = selectedIndex;
     items = std::move(rows);
-    contentHeight = items.size() * rowHeight + 2 * padding;
-    setSize(listWidth, std::min(maxHeight, contentHeight));
-    updateScrollBar();
-    scrollOffset = -1; // forces the clamped offset through
-    setScrollOffset(keptOffset);
+    const int rowsHeight = items.size() * rowHeight + 2 * padding;
+    setContentHeight(rowsHeight, false);
+    setSize(listWidth, std::min(maxHeight, rowsHeight));
+    restoreOffset(keptOffset);
     selectedIndex = juce::isPositiveAndBelow(keptSelection, items.size()) ? keptSelection : -1;
     hoverUnderMouse();
 }
@@ -178,39 +154,10 @@ void PresetSubMenu::hoverUnderMouse()
     repaint();
 }
 
-void PresetSubMenu::updateScrollBar()
+juce::Rectangle<int> PresetSubMenu::scrollBarBounds() const
 {
-    background = {}; // the noise and shade follow the row width
     const int w = getWidth();
-    varnock::rows::updateScrollBar(
-        scrollBar, geometry(), contentHeight, scrollOffset,
-        {w - std::min(12, w), 5, std::max(0, std::min(12, w)), std::max(0, getHeight() - 10)});
-}
-
-void PresetSubMenu::setScrollOffset(int offset)
-{
-    offset = varnock::rows::clampedOffset(geometry(), contentHeight, offset);
-    if (offset == scrollOffset)
-        return;
-    scrollOffset = offset;
-    scrollBar.setCurrentRangeStart((double)scrollOffset, juce::dontSendNotification);
-    repaint();
-}
-
-void PresetSubMenu::scrollIntoView(int row)
-{
-    setScrollOffset(varnock::rows::offsetShowing(geometry(), scrollOffset, row));
-}
-
-void PresetSubMenu::scrollBarMoved(juce::ScrollBar*, double newRangeStart)
-{
-    scrollOffset = juce::roundToInt(newRangeStart);
-    repaint();
-}
-
-void PresetSubMenu::resized()
-{
-    updateScrollBar();
+    return {w - std::min(12, w), 5, std::max(0, std::min(12, w)), std::max(0, getHeight() - 10)};
 }
 
 void PresetSubMenu::hoverUnder(juce::Point<int> p)
@@ -291,14 +238,6 @@ void PresetSubMenu::mouseDown(const juce::MouseEvent& e)
     }
     if (onItemSelected)
         onItemSelected(item.presetIndex);
-}
-
-void PresetSubMenu::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
-{
-    if (getHeight() >= contentHeight)
-        return;
-    // Linux reports about 0.2 a notch: 50 pixels per unit moves a notch by about a third of a row.
-    setScrollOffset(juce::roundToInt((float)scrollOffset - 50.0f * wheel.deltaY));
 }
 
 void PresetSubMenu::chooseKeyboardRow(bool onlyIfNotCurrent)
@@ -392,7 +331,7 @@ void PresetSubMenu::focusLost(FocusChangeType)
 void PresetSubMenu::paint(juce::Graphics& g)
 {
     const auto w = (float)getWidth(), h = (float)getHeight();
-    const auto W = (float)listWidthW();
+    const auto W = (float)rowWidth();
 
     paintCached(g, *this, background,
                 [&](juce::Graphics& bg)
@@ -424,8 +363,8 @@ void PresetSubMenu::paint(juce::Graphics& g)
         for (int i = 0; i < items.size(); ++i)
         {
             const auto& item = items.getReference(i);
-            const int top = varnock::rows::rowTop(geometry(), scrollOffset, i);
-            if (!varnock::rows::shows(geometry(), top, getHeight()))
+            const int top = rowTop(i);
+            if (!rowShows(top))
                 continue;
             const auto rowY = (float)top;
             const bool lit = i == highlighted;
@@ -520,9 +459,6 @@ ModernPresetMenu::ModernPresetMenu()
     setWantsKeyboardFocus(true);
     setMouseClickGrabsKeyboardFocus(true);
     subMenu->setMouseClickGrabsKeyboardFocus(false);
-    styleScrollBar(scrollBar);
-    scrollBar.addListener(this);
-    addChildComponent(scrollBar);
 
     subMenu->onBack = [this] { onBackFromSubMenu(); };
     subMenu->onCloseAll = [this]
@@ -532,10 +468,7 @@ ModernPresetMenu::ModernPresetMenu()
     };
 }
 
-ModernPresetMenu::~ModernPresetMenu()
-{
-    scrollBar.removeListener(this);
-}
+ModernPresetMenu::~ModernPresetMenu() = default;
 
 void ModernPresetMenu::setOnPresetSelected(std::function<void(int)> callback)
 {
@@ -555,10 +488,10 @@ void ModernPresetMenu::setCategories(varnock::Catalogue newCategories, int newCu
 {
     categories = std::move(newCategories);
     currentIndex = newCurrentIndex;
-    contentHeight = (int)categories.size() * rowHeight;
-    setSize(listWidth, std::min(maxHeight, 2 * padding + headerHeight + contentHeight));
+    const int rowsHeight = (int)categories.size() * rowHeight;
+    setContentHeight(rowsHeight, true);
+    setSize(listWidth, std::min(maxHeight, 2 * padding + headerHeight + rowsHeight));
     hoveredIndex = selectedIndex = expandedIndex = -1;
-    scrollOffset = 0;
     updateScrollBar();
     repaint();
 }
@@ -570,14 +503,13 @@ void ModernPresetMenu::updateCategories(varnock::Catalogue newCategories, int ne
                               ? categories[(size_t)expandedIndex].name
                               : juce::String();
     const bool listShown = subMenu->isVisible();
-    const int keptOffset = scrollOffset;
+    const int keptOffset = getScrollOffset();
     categories = std::move(newCategories);
     currentIndex = newCurrentIndex;
-    contentHeight = (int)categories.size() * rowHeight;
-    setSize(listWidth, std::min(maxHeight, 2 * padding + headerHeight + contentHeight));
-    updateScrollBar();
-    scrollOffset = -1;
-    setScrollOffset(keptOffset);
+    const int rowsHeight = (int)categories.size() * rowHeight;
+    setContentHeight(rowsHeight, false);
+    setSize(listWidth, std::min(maxHeight, 2 * padding + headerHeight + rowsHeight));
+    restoreOffset(keptOffset);
 
     int reopen = -1;
     for (size_t i = 0; i < categories.size() && reopen < 0; ++i)
@@ -617,11 +549,6 @@ juce::Array<PresetSubMenu::MenuItem> ModernPresetMenu::rowsOf(int category) cons
     return rows;
 }
 
-int ModernPresetMenu::listWidthW() const
-{
-    return scrollBar.isVisible() ? getWidth() - std::min(getWidth(), 10) : getWidth();
-}
-
 varnock::rows::Geometry ModernPresetMenu::geometry() const
 {
     return {rowHeight, 0, headerHeight, visibleHeight()};
@@ -629,12 +556,7 @@ varnock::rows::Geometry ModernPresetMenu::geometry() const
 
 juce::Rectangle<int> ModernPresetMenu::rowBounds(int row) const
 {
-    return {0, varnock::rows::rowTop(geometry(), scrollOffset, row), getWidth(), rowHeight};
-}
-
-int ModernPresetMenu::rowAt(int y) const
-{
-    return varnock::rows::rowAt(geometry(), scrollOffset, y, (int)categories.size());
+    return {0, rowTop(row), getWidth(), rowHeight};
 }
 
 void ModernPresetMenu::closeSubMenu()
@@ -687,46 +609,24 @@ int ModernPresetMenu::bottomOfParent() const
     return (int)std::floor(y);
 }
 
-void ModernPresetMenu::updateScrollBar()
+juce::Rectangle<int> ModernPresetMenu::scrollBarBounds() const
 {
-    background = {}; // the noise follows the row width
     const int w = getWidth();
-    varnock::rows::updateScrollBar(
-        scrollBar, geometry(), contentHeight, scrollOffset,
-        {w - std::min(12, w), 41, std::max(0, std::min(12, w)), std::max(10, visibleHeight()) - 10});
+    return {w - std::min(12, w), 41, std::max(0, std::min(12, w)), std::max(10, visibleHeight()) - 10};
 }
 
-void ModernPresetMenu::setScrollOffset(int offset)
+void ModernPresetMenu::scrolled()
 {
-    offset = varnock::rows::clampedOffset(geometry(), contentHeight, offset);
-    if (offset == scrollOffset)
-        return;
-    scrollOffset = offset;
-    scrollBar.setCurrentRangeStart((double)scrollOffset, juce::dontSendNotification);
     if (expandedIndex >= 0 && subMenu->isVisible())
         positionSubMenu(expandedIndex);
-    repaint();
 }
 
 void ModernPresetMenu::selectRowAndScroll(int row)
 {
     selectedIndex = row;
     hoveredIndex = -1;
-    setScrollOffset(varnock::rows::offsetShowing(geometry(), scrollOffset, row));
+    scrollIntoView(row);
     repaint();
-}
-
-void ModernPresetMenu::scrollBarMoved(juce::ScrollBar*, double newRangeStart)
-{
-    scrollOffset = juce::roundToInt(newRangeStart);
-    if (expandedIndex >= 0 && subMenu->isVisible())
-        positionSubMenu(expandedIndex);
-    repaint();
-}
-
-void ModernPresetMenu::resized()
-{
-    updateScrollBar();
 }
 
 void ModernPresetMenu::mouseMove(const juce::MouseEvent& e)
@@ -775,13 +675,6 @@ void ModernPresetMenu::mouseDown(const juce::MouseEvent& e)
     closeSubMenu();
     if (onClose)
         onClose();
-}
-
-void ModernPresetMenu::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
-{
-    if (visibleHeight() >= contentHeight)
-        return;
-    setScrollOffset(juce::roundToInt((float)scrollOffset - 50.0f * wheel.deltaY));
 }
 
 bool ModernPresetMenu::keyPressed(const juce::KeyPress& key)
@@ -861,7 +754,7 @@ void ModernPresetMenu::onBackFromSubMenu()
 void ModernPresetMenu::paint(juce::Graphics& g)
 {
     const auto w = (float)getWidth(), h = (float)getHeight();
-    const auto W = (float)listWidthW();
+    const auto W = (float)rowWidth();
     const float hh = std::min(h, (float)headerHeight);
 
     paintCached(g, *this, background,
@@ -898,8 +791,8 @@ void ModernPresetMenu::paint(juce::Graphics& g)
     for (int i = 0; i < (int)categories.size(); ++i)
     {
         const auto& c = categories[(size_t)i];
-        const int top = varnock::rows::rowTop(geometry(), scrollOffset, i);
-        if (!varnock::rows::shows(geometry(), top, getHeight()))
+        const int top = rowTop(i);
+        if (!rowShows(top))
             continue;
         const auto rowY = (float)top;
         const bool open = i == expandedIndex;

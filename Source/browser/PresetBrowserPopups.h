@@ -22,7 +22,7 @@ public:
 };
 
 // The preset list of one category.
-class PresetSubMenu : public juce::Component, public juce::Timer, public juce::ScrollBar::Listener
+class PresetSubMenu : public varnock::rows::ScrollingRowList, public juce::Timer
 {
 public:
     struct MenuItem
@@ -40,14 +40,11 @@ public:
     void mouseMove(const juce::MouseEvent&) override;
     void mouseExit(const juce::MouseEvent&) override;
     void mouseDown(const juce::MouseEvent&) override;
-    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint(juce::Graphics&) override;
     bool keyPressed(const juce::KeyPress&) override;
     void focusGained(FocusChangeType) override;
     void focusLost(FocusChangeType) override;
-    void resized() override;
     void timerCallback() override;
-    void scrollBarMoved(juce::ScrollBar*, double newRangeStart) override;
 
     // A newly filled list: scrolled to the top (the current preset brought into view), nothing hovered.
     void setItems(juce::Array<MenuItem> rows);
@@ -58,13 +55,9 @@ public:
     const juce::Array<MenuItem>& getItems() const noexcept { return items; }
     int getHoveredIndex() const noexcept { return hoveredIndex; }
     int getSelectedIndex() const noexcept { return selectedIndex; }
-    int getScrollOffset() const noexcept { return scrollOffset; }
-    juce::ScrollBar& getScrollBar() noexcept { return scrollBar; }
     // Where a row's heart sits, in the list's own coordinates.
     juce::Rectangle<int> heartBox(int row) const;
     juce::Rectangle<int> rowBounds(int row) const;
-    // The row under a point of the list (-1: none).
-    int rowAt(int y) const;
 
     std::function<void(int)> onItemSelected;
     std::function<void()> onBack;
@@ -75,26 +68,23 @@ public:
     static constexpr int rowHeight = 32, padding = 7, maxHeight = 300, listWidth = 270;
 
 private:
-    int listWidthW() const;
-    varnock::rows::Geometry geometry() const;
-    void updateScrollBar();
-    void setScrollOffset(int offset);
-    void scrollIntoView(int row);
+    varnock::rows::Geometry geometry() const override;
+    int numRows() const override { return items.size(); }
+    juce::Rectangle<int> scrollBarBounds() const override;
+    void scrollBarLaidOut() override { background = {}; } // the noise and shade follow the row width
     void hoverUnder(juce::Point<int> p);
     void chooseKeyboardRow(bool onlyIfNotCurrent);
 
     juce::Array<MenuItem> items;
     int hoveredIndex = -1, selectedIndex = -1, timerTicks = 0, heartHoveredIndex = -1;
     juce::Font font;
-    juce::ScrollBar scrollBar{true};
-    int scrollOffset = 0, contentHeight = 0;
     juce::Image background;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PresetSubMenu)
 };
 
 // The category list; its preset list opens beside it.
-class ModernPresetMenu : public juce::Component, public juce::ScrollBar::Listener
+class ModernPresetMenu : public varnock::rows::ScrollingRowList
 {
 public:
     ModernPresetMenu();
@@ -104,13 +94,10 @@ public:
     void mouseEnter(const juce::MouseEvent&) override;
     void mouseExit(const juce::MouseEvent&) override;
     void mouseDown(const juce::MouseEvent&) override;
-    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint(juce::Graphics&) override;
     bool keyPressed(const juce::KeyPress&) override;
     void focusGained(FocusChangeType) override;
     void focusLost(FocusChangeType) override;
-    void resized() override;
-    void scrollBarMoved(juce::ScrollBar*, double newRangeStart) override;
 
     void setOnPresetSelected(std::function<void(int)> callback);
     // A new opening: the catalogue as the name box holds it; nothing hovered, selected or open.
@@ -120,7 +107,6 @@ public:
     void updateCategories(varnock::Catalogue newCategories, int newCurrentIndex);
     void showSubMenu(int category);
     void positionSubMenu(int category);
-    void updateScrollBar();
     void selectRowAndScroll(int row);
     // Hides the preset list and forgets which category was open.
     void closeSubMenu();
@@ -130,11 +116,7 @@ public:
     int getExpandedIndex() const noexcept { return expandedIndex; }
     int getHoveredIndex() const noexcept { return hoveredIndex; }
     int getSelectedIndex() const noexcept { return selectedIndex; }
-    int getScrollOffset() const noexcept { return scrollOffset; }
-    juce::ScrollBar& getScrollBar() noexcept { return scrollBar; }
     juce::Rectangle<int> rowBounds(int row) const;
-    // The category row under a point of the list (-1: the header or below the last row).
-    int rowAt(int y) const;
 
     std::function<void()> onClose;
     const FavoritesManager* favorites = nullptr;
@@ -147,9 +129,13 @@ private:
     int visibleHeight() const { return getHeight() - headerHeight; }
     juce::Array<PresetSubMenu::MenuItem> rowsOf(int category) const;
     int bottomOfParent() const;
-    int listWidthW() const;
-    varnock::rows::Geometry geometry() const;
-    void setScrollOffset(int offset);
+    // The rows start below the header: rowAt gives -1 on it, as below the last row.
+    varnock::rows::Geometry geometry() const override;
+    int numRows() const override { return (int)categories.size(); }
+    juce::Rectangle<int> scrollBarBounds() const override;
+    // The open category's preset list moves with its row.
+    void scrolled() override;
+    void scrollBarLaidOut() override { background = {}; } // the noise follows the row width
     void onBackFromSubMenu();
 
     std::unique_ptr<PresetSubMenu> subMenu;
@@ -159,8 +145,6 @@ private:
     juce::Font font;
     std::function<void(int)> onPresetSelected;
     bool keyboardMode = false;
-    juce::ScrollBar scrollBar{true};
-    int scrollOffset = 0, contentHeight = 0;
     juce::Image background;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ModernPresetMenu)
