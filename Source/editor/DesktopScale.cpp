@@ -111,8 +111,15 @@ std::optional<float> fromTheDisplay()
             data != nullptr)
         {
             if (format == 8)
+            {
                 if (const auto factor = xSettingsInteger(data, items, "Gdk/WindowScalingFactor"))
                     scale = plausible(*factor);
+                // The desktop's DPI as GTK reads it for its text, in 1024ths of a dot per inch: where a
+                // desktop publishes it only here, the host's text grows with it and the window must too.
+                else if (const auto dpi = xSettingsInteger(data, items, "Xft/DPI");
+                         dpi.has_value() && *dpi > 0)
+                    scale = plausible(*dpi / 1024.0 / 96.0);
+            }
             x.xFree(data);
         }
     }

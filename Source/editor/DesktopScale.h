@@ -13,8 +13,9 @@ namespace varnock
 // windows whose host gives none: the framework's plug-in windows leave scaling to the host, and most
 // Linux hosts give nothing, which left the window at half the size of everything around it.
 //
-// In order: the desktop's XSettings value Gdk/WindowScalingFactor, else the X resource Xft.dpi over 96,
-// else the GDK_SCALE environment variable, else 1. Read afresh on each call (a window opening).
+// In order: the desktop's XSettings value Gdk/WindowScalingFactor, else its DPI over 96 (the XSettings
+// Xft/DPI, else the X resource Xft.dpi), else the GDK_SCALE environment variable, else 1. Read afresh on
+// each call (a window opening).
 float desktopScaleFactor();
 
 // What a test sets in place of the desktop's answer (nullopt: ask the desktop again).

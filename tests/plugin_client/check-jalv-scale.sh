@@ -2,7 +2,8 @@
 # The LV2 window in jalv.gtk3, a GTK3 host that embeds it through suil and gives it no scale, on a desktop
 # scaled to 1 and to 2 the way GNOME publishes it (the XSettings Gdk/WindowScalingFactor and Xft/DPI,
 # served by xsettingsd). At 2 the window must open at twice its pixels at 1, in a host frame that fits it
-# exactly (not twice its size, not cut to half), and fill the frame again after the host resizes it.
+# exactly (not twice its size, not cut to half), and fill the frame again after the host resizes it. A
+# desktop that publishes only a DPI (Xft/DPI 144, as a text scale of 1.5 does) gets it at 1.5 times.
 # usage: check-jalv-scale.sh LV2_DIR URI   (CTest runs it under xvfb-run, on a screen large enough)
 set -euo pipefail
 dir=$(cd "$1" && pwd) uri=$2
@@ -82,12 +83,12 @@ settled() {
   done
   echo "$now" >"$work/geometry"
 }
-near() { [ $(($1 - $2)) -le 2 ] && [ $(($2 - $1)) -le 2 ]; }
+# Whether two sizes agree within a few pixels (the third argument; 2 if none) of rounding.
+near() { local tolerance=${3:-2}; [ $(($1 - $2)) -le "$tolerance" ] && [ $(($2 - $1)) -le "$tolerance" ]; }
 
-# Starts the desktop's settings, JACK and jalv at a scale, and waits for the window to settle.
-open_at() {
-  local scale=$1
-  printf 'Gdk/WindowScalingFactor %d\nXft/DPI %d\n' "$scale" $((96 * 1024 * scale)) >"$work/xsettings.conf"
+# Starts the desktop's settings (each argument one), JACK and jalv, and waits for the window to settle.
+open_with() {
+  printf '%s\n' "$@" >"$work/xsettings.conf"
   xsettingsd -c "$work/xsettings.conf" >"$work/xsettingsd.log" 2>&1 &
   pids+=($!)
   for _ in $(seq 50); do
@@ -102,14 +103,23 @@ open_at() {
   settled
 }
 
-open_at 1
+open_with "Gdk/WindowScalingFactor 1" "Xft/DPI $((96 * 1024))"
 read -r _ _ plug_w plug_h w1 h1 _ <"$work/geometry" || true
 [ -n "${w1:-}" ] || fail "jalv showed no plug-in window at scale 1"
 echo "check-jalv-scale: scale 1: window ${w1}x${h1} in a ${plug_w}x${plug_h} frame"
 near "$plug_w" "$w1" && near "$plug_h" "$h1" || fail "at scale 1 the frame (${plug_w}x${plug_h}) does not fit the window (${w1}x${h1})"
 stop
 
-open_at 2
+open_with "Xft/DPI $((144 * 1024))"
+read -r _ _ plug_w plug_h w15 h15 _ <"$work/geometry" || true
+[ -n "${w15:-}" ] || fail "jalv showed no plug-in window at 144 dpi"
+echo "check-jalv-scale: 144 dpi: window ${w15}x${h15} in a ${plug_w}x${plug_h} frame"
+near "$((2 * w15))" $((3 * w1)) 6 && near "$((2 * h15))" $((3 * h1)) 6 ||
+  fail "at 144 dpi the window is ${w15}x${h15}, not 1.5 times its ${w1}x${h1} at scale 1"
+near "$plug_w" "$w15" && near "$plug_h" "$h15" || fail "at 144 dpi the frame (${plug_w}x${plug_h}) does not fit the window (${w15}x${h15})"
+stop
+
+open_with "Gdk/WindowScalingFactor 2" "Xft/DPI $((2 * 96 * 1024))"
 read -r top_w top_h plug_w plug_h w2 h2 top <"$work/geometry" || true
 [ -n "${w2:-}" ] || fail "jalv showed no plug-in window at scale 2"
 echo "check-jalv-scale: scale 2: window ${w2}x${h2} in a ${plug_w}x${plug_h} frame"
