@@ -131,21 +131,20 @@ std::optional<float> fromTheDisplay()
     return scale;
 }
 
-// GTK3's own scale for its widgets, asked of the toolkit the host runs; 0 when it runs none.
-int gtk3WidgetScale()
+bool isLoaded(const char* name)
 {
-    auto loaded = [](const char* name)
-    {
-        void* handle = dlopen(name, RTLD_LAZY | RTLD_NOLOAD);
-        if (handle != nullptr)
-            dlclose(handle);
-        return handle != nullptr;
-    };
-    if (loaded("libQt5Core.so.5") || loaded("libQt6Core.so.6"))
-        return 0;
+    void* handle = dlopen(name, RTLD_LAZY | RTLD_NOLOAD);
+    if (handle != nullptr)
+        dlclose(handle);
+    return handle != nullptr;
+}
+
+// GTK3's scale for its widgets (an integer), asked of the toolkit the host runs; 0 when it cannot say.
+double gtk3WidgetScale()
+{
     void* gdk = dlopen("libgdk-3.so.0", RTLD_LAZY | RTLD_NOLOAD);
     if (gdk == nullptr)
-        return 0;
+        return 0.0;
     int scale = 0;
     using DisplayFn = void* (*)();
     using MonitorFn = void* (*)(void*, int);
@@ -160,18 +159,43 @@ int gtk3WidgetScale()
     dlclose(gdk);
     return scale;
 }
+
+// Qt's device pixel ratio for the host's screen (Qt 5 or 6), asked of the loaded library by its two
+// functions' link names, the static QGuiApplication::primaryScreen() and QScreen::devicePixelRatio()
+// const, which takes the screen as its one argument; 0 when it cannot say.
+double qtDevicePixelRatio(const char* library)
+{
+    void* gui = dlopen(library, RTLD_LAZY | RTLD_NOLOAD);
+    if (gui == nullptr)
+        return 0.0;
+    double ratio = 0.0;
+    using ScreenFn = void* (*)();
+    using RatioFn = double (*)(const void*);
+    const auto primaryScreen = (ScreenFn)dlsym(gui, "_ZN15QGuiApplication13primaryScreenEv");
+    const auto devicePixelRatio = (RatioFn)dlsym(gui, "_ZNK7QScreen16devicePixelRatioEv");
+    if (primaryScreen != nullptr && devicePixelRatio != nullptr)
+        if (const void* screen = primaryScreen())
+            ratio = devicePixelRatio(screen);
+    dlclose(gui);
+    return ratio;
+}
 #endif
 } // namespace
 
-float lv2HostPixelRatio(bool hostGaveScale)
+HostUnits lv2HostUnits(bool hostGaveScale)
 {
     if (hostGaveScale)
-        return 1.0f;
+        return {};
 #if JUCE_LINUX || JUCE_BSD
-    const int scale = gtk3WidgetScale();
-    return hostPixelRatio(false, scale > 0, scale);
+    if (isLoaded("libQt6Gui.so.6"))
+        return hostUnits(false, HostToolkit::qt, qtDevicePixelRatio("libQt6Gui.so.6"));
+    if (isLoaded("libQt5Gui.so.5"))
+        return hostUnits(false, HostToolkit::qt, qtDevicePixelRatio("libQt5Gui.so.5"));
+    if (isLoaded("libQt5Core.so.5") || isLoaded("libQt6Core.so.6"))
+        return {};
+    return hostUnits(false, HostToolkit::gtk3, gtk3WidgetScale());
 #else
-    return 1.0f;
+    return {};
 #endif
 }
 

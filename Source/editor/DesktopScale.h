@@ -34,17 +34,33 @@ inline float effectiveWindowScale(float hostScale, float desktopScale) noexcept
     return hostScale != 1.0f ? hostScale : desktopScale;
 }
 
-// How many of the window's pixels make one pixel of the sizes an LV2 host reads and gives (ui:resize):
-// a host that gives no scale of its own but scales its widgets (a GTK3 host on a scaled desktop, which
-// embeds the window at the size it is told in its own logical pixels) counts in units of its scale;
-// every other host counts the window's pixels.
-inline float hostPixelRatio(bool hostGaveScale, bool hostScalesItsWidgets, int hostWidgetScale) noexcept
+// The units an LV2 host counts a window's size in, as window pixels per unit: `told` for the sizes the
+// plug-in tells it (ui:resize) and is told by it (its own resize call), `imposed` for a size it sets on
+// the window itself. A host that gives a scale of its own, or whose toolkit does not scale its widgets,
+// counts the window's pixels. One whose toolkit scales them and that gave no scale counts its logical
+// pixels in what it is told; in what it sets on the window, a Qt host converts to pixels itself (its
+// windows do), while suil's GTK3 embedding passes its logical pixels on unconverted.
+struct HostUnits
 {
-    return !hostGaveScale && hostScalesItsWidgets && hostWidgetScale > 1 ? (float)hostWidgetScale : 1.0f;
+    float told = 1.0f, imposed = 1.0f;
+};
+enum class HostToolkit
+{
+    other,
+    gtk3,
+    qt
+};
+inline HostUnits hostUnits(bool hostGaveScale, HostToolkit toolkit, double toolkitScale) noexcept
+{
+    if (hostGaveScale || toolkit == HostToolkit::other || !(toolkitScale > 1.0))
+        return {};
+    const auto scale = (float)toolkitScale;
+    return {scale, toolkit == HostToolkit::gtk3 ? scale : 1.0f};
 }
 
-// The same for the host this process runs: whether its widgets are GTK3's (the toolkit is loaded and no
-// Qt is, which may load GTK3 for its looks alone), and the scale GTK3 gives them.
-float lv2HostPixelRatio(bool hostGaveScale);
+// The same for the host this process runs: its toolkit (Qt where Qt is loaded, which may load GTK3 for
+// its looks alone; else GTK3 where that is loaded) and the scale that toolkit gives its widgets. Asked on
+// the host's thread that opens the window.
+HostUnits lv2HostUnits(bool hostGaveScale);
 
 } // namespace varnock

@@ -165,19 +165,29 @@ TEST(DesktopScale, ReadsTheDesktopsSettings)
     EXPECT_EQ(varnock::effectiveWindowScale(1.0f, 2.0f), 2.0f);
     EXPECT_EQ(varnock::effectiveWindowScale(1.5f, 2.0f), 1.5f);
 
-    // The units an LV2 host reads the window's size in: its own only where it scales its widgets itself
-    // and gave the plug-in no scale (a GTK3 host on a scaled desktop); the window's pixels everywhere else.
-    struct Ratio
+    // The units an LV2 host counts the window's size in: its logical pixels only where its toolkit scales
+    // its widgets and it gave the plug-in no scale; in what it sets on the window itself, only suil's GTK3
+    // embedding keeps them (a Qt host converts); the window's pixels everywhere else.
+    using varnock::HostToolkit;
+    struct Units
     {
-        bool hostGaveScale, hostScalesWidgets;
-        int widgetScale;
-        float expected;
+        bool hostGaveScale;
+        HostToolkit toolkit;
+        double toolkitScale;
+        float told, imposed;
     };
-    for (const auto& r :
-         {Ratio{false, true, 2, 2.0f}, Ratio{false, true, 3, 3.0f}, Ratio{false, true, 1, 1.0f},
-          Ratio{true, true, 2, 1.0f}, Ratio{false, false, 2, 1.0f}, Ratio{false, true, 0, 1.0f}})
-        EXPECT_EQ(varnock::hostPixelRatio(r.hostGaveScale, r.hostScalesWidgets, r.widgetScale), r.expected)
-            << r.hostGaveScale << r.hostScalesWidgets << r.widgetScale;
+    for (const auto& u :
+         {Units{false, HostToolkit::gtk3, 2.0, 2.0f, 2.0f}, Units{false, HostToolkit::gtk3, 3.0, 3.0f, 3.0f},
+          Units{false, HostToolkit::qt, 2.0, 2.0f, 1.0f}, Units{false, HostToolkit::qt, 1.5, 1.5f, 1.0f},
+          Units{false, HostToolkit::gtk3, 1.0, 1.0f, 1.0f}, Units{false, HostToolkit::qt, 1.0, 1.0f, 1.0f},
+          Units{true, HostToolkit::gtk3, 2.0, 1.0f, 1.0f}, Units{true, HostToolkit::qt, 2.0, 1.0f, 1.0f},
+          Units{false, HostToolkit::other, 2.0, 1.0f, 1.0f},
+          Units{false, HostToolkit::gtk3, 0.0, 1.0f, 1.0f}})
+    {
+        const auto units = varnock::hostUnits(u.hostGaveScale, u.toolkit, u.toolkitScale);
+        EXPECT_EQ(units.told, u.told) << u.hostGaveScale << (int)u.toolkit << u.toolkitScale;
+        EXPECT_EQ(units.imposed, u.imposed) << u.hostGaveScale << (int)u.toolkit << u.toolkitScale;
+    }
 }
 
 TEST_F(EditorWindow, AStoredRatioWinsOverTheLimitsFirstLayout)
