@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <optional>
 
+namespace juce
+{
+class AudioProcessorEditor;
+}
+
 namespace varnock
 {
 
@@ -27,12 +32,20 @@ std::optional<int> xSettingsInteger(const std::uint8_t* data, std::size_t size, 
 // Xft.dpi from the text of the X resource database, if it holds a positive one.
 std::optional<double> xftDpi(const juce::String& resources);
 
-// The scale to draw at: a host's own scale wins; the framework's wrappers pass 1 when the host gave none,
-// so 1 stands for none and the desktop's scale applies instead.
-inline float effectiveWindowScale(float hostScale, float desktopScale) noexcept
+// The scale to draw at: a scale the host gives wins. Where the wrapper says whether the host gave one
+// (the LV2 client knows whether ui:scaleFactor came), that decides, so a host's explicit 1 is kept;
+// elsewhere the framework's wrappers pass 1 when the host gave none, so 1 stands for none and the
+// desktop's scale applies instead.
+inline float effectiveWindowScale(float hostScale, float desktopScale,
+                                  std::optional<bool> hostGaveScale = std::nullopt) noexcept
 {
+    if (hostGaveScale.has_value())
+        return *hostGaveScale ? hostScale : desktopScale;
     return hostScale != 1.0f ? hostScale : desktopScale;
 }
+
+// What the LV2 client tells the editor before it passes its scale: whether the host gave one.
+void noteWhetherHostGaveScale(juce::AudioProcessorEditor& editor, bool gave);
 
 // The units an LV2 host counts a window's size in, as window pixels per unit: `told` for the sizes the
 // plug-in tells it (ui:resize) and is told by it (its own resize call), `imposed` for a size it sets on

@@ -89,7 +89,21 @@ TessaroAudioProcessorEditor::TessaroAudioProcessorEditor(TessaroAudioProcessor& 
 void TessaroAudioProcessorEditor::setScaleFactor(float newScale)
 {
     hostScale = newScale;
-    AudioProcessorEditor::setScaleFactor(varnock::effectiveWindowScale(hostScale, desktopScale));
+    AudioProcessorEditor::setScaleFactor(
+        varnock::effectiveWindowScale(hostScale, desktopScale, hostGivesScale));
+}
+
+void TessaroAudioProcessorEditor::setWhetherHostGivesScale(bool gives)
+{
+    hostGivesScale = gives;
+    AudioProcessorEditor::setScaleFactor(
+        varnock::effectiveWindowScale(hostScale, desktopScale, hostGivesScale));
+}
+
+void varnock::noteWhetherHostGaveScale(juce::AudioProcessorEditor& editor, bool gave)
+{
+    if (auto* ours = dynamic_cast<TessaroAudioProcessorEditor*>(&editor))
+        ours->setWhetherHostGivesScale(gave);
 }
 
 TessaroAudioProcessorEditor::~TessaroAudioProcessorEditor()

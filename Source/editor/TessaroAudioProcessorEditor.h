@@ -24,6 +24,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class TessaroAudioProcessor;
@@ -46,6 +47,8 @@ public:
     void resized() override;
     // A scale the host gives; with none (the wrappers pass 1) the window follows the desktop's scale.
     void setScaleFactor(float newScale) override;
+    // Whether the host gave a scale, where the wrapper knows (then an explicit 1 is the host's).
+    void setWhetherHostGivesScale(bool gives);
 
     void sliderValueChanged(juce::Slider*) override;
     void sliderDragStarted(juce::Slider*) override;
@@ -294,6 +297,7 @@ private:
     // The host's scale (1: none given) and the desktop's, read as the window opens (1 in the
     // Standalone, whose windows the framework scales with the display itself).
     float hostScale = 1.0f, desktopScale = 1.0f;
+    std::optional<bool> hostGivesScale; // unknown unless the wrapper says
 
     juce::Label statusLabel;
     // The line shows the default text, which follows sample rate and oversampling.

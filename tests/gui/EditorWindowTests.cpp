@@ -80,20 +80,37 @@ TEST_F(EditorWindow, OpensAtThreeQuartersWithoutSettingsAndKeepsTheLastSize)
 // size (the logical width), and the art is prepared at the pixels shown.
 TEST_F(EditorWindow, OpensAtTheDesktopsScaleUnlessTheHostGivesOne)
 {
+    // What the wrapper says of the host's scale: nothing (the VST3 wrapper), or whether the host gave one
+    // (the LV2 client), so that an explicit 1 from the host is kept.
+    enum class Wrapper
+    {
+        saysNothing,
+        saysWhether
+    };
     struct Case
     {
         std::optional<float> host;
         float desktop, expected;
+        Wrapper wrapper = Wrapper::saysNothing;
     };
-    const Case cases[] = {{std::nullopt, 1.0f, 1.0f}, {std::nullopt, 1.5f, 1.5f}, {std::nullopt, 2.0f, 2.0f},
-                          {1.25f, 1.0f, 1.25f},       {1.25f, 1.5f, 1.25f},       {1.25f, 2.0f, 1.25f},
-                          {2.0f, 1.0f, 2.0f}};
+    const Case cases[] = {{std::nullopt, 1.0f, 1.0f},
+                          {std::nullopt, 1.5f, 1.5f},
+                          {std::nullopt, 2.0f, 2.0f},
+                          {1.25f, 1.0f, 1.25f},
+                          {1.25f, 1.5f, 1.25f},
+                          {1.25f, 2.0f, 1.25f},
+                          {2.0f, 1.0f, 2.0f},
+                          {std::nullopt, 2.0f, 2.0f, Wrapper::saysWhether},
+                          {1.0f, 2.0f, 1.0f, Wrapper::saysWhether},
+                          {1.25f, 2.0f, 1.25f, Wrapper::saysWhether}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE("host " + (c.host ? juce::String(*c.host) : juce::String("none")) + ", desktop " +
-                     juce::String(c.desktop));
+                     juce::String(c.desktop) + (c.wrapper == Wrapper::saysWhether ? ", wrapper says" : ""));
         varnock::overrideDesktopScaleFactor(c.desktop);
         auto editor = open();
+        if (c.wrapper == Wrapper::saysWhether)
+            varnock::noteWhetherHostGaveScale(*editor, c.host.has_value());
         // The wrappers pass 1 when the host gives nothing.
         editor->setScaleFactor(c.host.value_or(1.0f));
         const auto shown = editor->getBoundsInParent(); // the window's size in the host, scale included
