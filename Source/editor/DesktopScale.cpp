@@ -7,6 +7,7 @@
 
 #if JUCE_LINUX || JUCE_BSD
 #include <dlfcn.h>
+#include <link.h>
 #endif
 
 namespace varnock
@@ -131,6 +132,25 @@ std::optional<float> fromTheDisplay()
     return scale;
 }
 
+// Whether a loaded library's path holds `name` (suil's embedding modules have no soname to ask for).
+bool libraryLoaded(const char* name)
+{
+    struct Search
+    {
+        const char* name;
+        bool found;
+    } search{name, false};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data)
+        {
+            auto& s = *static_cast<Search*>(data);
+            s.found = info->dlpi_name != nullptr && std::strstr(info->dlpi_name, s.name) != nullptr;
+            return s.found ? 1 : 0;
+        },
+        &search);
+    return search.found;
+}
+
 bool isLoaded(const char* name)
 {
     void* handle = dlopen(name, RTLD_LAZY | RTLD_NOLOAD);
@@ -187,13 +207,15 @@ HostUnits lv2HostUnits(bool hostGaveScale)
     if (hostGaveScale)
         return {};
 #if JUCE_LINUX || JUCE_BSD
-    if (isLoaded("libQt6Gui.so.6"))
-        return hostUnits(false, HostToolkit::qt, qtDevicePixelRatio("libQt6Gui.so.6"));
-    if (isLoaded("libQt5Gui.so.5"))
-        return hostUnits(false, HostToolkit::qt, qtDevicePixelRatio("libQt5Gui.so.5"));
-    if (isLoaded("libQt5Core.so.5") || isLoaded("libQt6Core.so.6"))
+    if (libraryLoaded("libsuil_x11_in_gtk3"))
+        return hostUnits(false, HostEmbedding::suilInGtk3, gtk3WidgetScale());
+    if (libraryLoaded("libsuil_"))
         return {};
-    return hostUnits(false, HostToolkit::gtk3, gtk3WidgetScale());
+    if (isLoaded("libQt6Gui.so.6"))
+        return hostUnits(false, HostEmbedding::qtWindow, qtDevicePixelRatio("libQt6Gui.so.6"));
+    if (isLoaded("libQt5Gui.so.5"))
+        return hostUnits(false, HostEmbedding::qtWindow, qtDevicePixelRatio("libQt5Gui.so.5"));
+    return {};
 #else
     return {};
 #endif

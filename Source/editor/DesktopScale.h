@@ -51,29 +51,30 @@ void noteWhetherHostGaveScale(juce::AudioProcessorEditor& editor, bool gave);
 // plug-in tells it (ui:resize) and is told by it (its own resize call), `imposed` for a size it sets on
 // the window itself. A host that gives a scale of its own, or whose toolkit does not scale its widgets,
 // counts the window's pixels. One whose toolkit scales them and that gave no scale counts its logical
-// pixels in what it is told; in what it sets on the window, a Qt host converts to pixels itself (its
-// windows do), while suil's GTK3 embedding passes its logical pixels on unconverted.
+// pixels in what it is told; in what it sets on the window, a Qt host that embeds the window in a Qt
+// window of its own converts to pixels (Qt's windows do), while suil's GTK3 embedding passes its logical
+// pixels on unconverted. Other embeddings (suil's Qt 5 one, a GTK3 host's own) keep the window's pixels.
 struct HostUnits
 {
     float told = 1.0f, imposed = 1.0f;
 };
-enum class HostToolkit
+enum class HostEmbedding
 {
     other,
-    gtk3,
-    qt
+    suilInGtk3,
+    qtWindow
 };
-inline HostUnits hostUnits(bool hostGaveScale, HostToolkit toolkit, double toolkitScale) noexcept
+inline HostUnits hostUnits(bool hostGaveScale, HostEmbedding embedding, double toolkitScale) noexcept
 {
-    if (hostGaveScale || toolkit == HostToolkit::other || !(toolkitScale > 1.0))
+    if (hostGaveScale || embedding == HostEmbedding::other || !(toolkitScale > 1.0))
         return {};
     const auto scale = (float)toolkitScale;
-    return {scale, toolkit == HostToolkit::gtk3 ? scale : 1.0f};
+    return {scale, embedding == HostEmbedding::suilInGtk3 ? scale : 1.0f};
 }
 
-// The same for the host this process runs: its toolkit (Qt where Qt is loaded, which may load GTK3 for
-// its looks alone; else GTK3 where that is loaded) and the scale that toolkit gives its widgets. Asked on
-// the host's thread that opens the window.
+// The same for the host this process runs: how it embeds the window (suil's embedding modules, loaded
+// before the window is made, tell suil's; else a loaded Qt tells a Qt host's own) and the scale its
+// toolkit gives its widgets. Asked on the host's thread that opens the window.
 HostUnits lv2HostUnits(bool hostGaveScale);
 
 } // namespace varnock

@@ -184,26 +184,29 @@ TEST(DesktopScale, ReadsTheDesktopsSettings)
 
     // The units an LV2 host counts the window's size in: its logical pixels only where its toolkit scales
     // its widgets and it gave the plug-in no scale; in what it sets on the window itself, only suil's GTK3
-    // embedding keeps them (a Qt host converts); the window's pixels everywhere else.
-    using varnock::HostToolkit;
+    // embedding keeps them (a Qt host's own Qt window converts); the window's pixels everywhere else.
+    using varnock::HostEmbedding;
     struct Units
     {
         bool hostGaveScale;
-        HostToolkit toolkit;
+        HostEmbedding embedding;
         double toolkitScale;
         float told, imposed;
     };
-    for (const auto& u :
-         {Units{false, HostToolkit::gtk3, 2.0, 2.0f, 2.0f}, Units{false, HostToolkit::gtk3, 3.0, 3.0f, 3.0f},
-          Units{false, HostToolkit::qt, 2.0, 2.0f, 1.0f}, Units{false, HostToolkit::qt, 1.5, 1.5f, 1.0f},
-          Units{false, HostToolkit::gtk3, 1.0, 1.0f, 1.0f}, Units{false, HostToolkit::qt, 1.0, 1.0f, 1.0f},
-          Units{true, HostToolkit::gtk3, 2.0, 1.0f, 1.0f}, Units{true, HostToolkit::qt, 2.0, 1.0f, 1.0f},
-          Units{false, HostToolkit::other, 2.0, 1.0f, 1.0f},
-          Units{false, HostToolkit::gtk3, 0.0, 1.0f, 1.0f}})
+    for (const auto& u : {Units{false, HostEmbedding::suilInGtk3, 2.0, 2.0f, 2.0f},
+                          Units{false, HostEmbedding::suilInGtk3, 3.0, 3.0f, 3.0f},
+                          Units{false, HostEmbedding::qtWindow, 2.0, 2.0f, 1.0f},
+                          Units{false, HostEmbedding::qtWindow, 1.5, 1.5f, 1.0f},
+                          Units{false, HostEmbedding::suilInGtk3, 1.0, 1.0f, 1.0f},
+                          Units{false, HostEmbedding::qtWindow, 1.0, 1.0f, 1.0f},
+                          Units{true, HostEmbedding::suilInGtk3, 2.0, 1.0f, 1.0f},
+                          Units{true, HostEmbedding::qtWindow, 2.0, 1.0f, 1.0f},
+                          Units{false, HostEmbedding::other, 2.0, 1.0f, 1.0f},
+                          Units{false, HostEmbedding::suilInGtk3, 0.0, 1.0f, 1.0f}})
     {
-        const auto units = varnock::hostUnits(u.hostGaveScale, u.toolkit, u.toolkitScale);
-        EXPECT_EQ(units.told, u.told) << u.hostGaveScale << (int)u.toolkit << u.toolkitScale;
-        EXPECT_EQ(units.imposed, u.imposed) << u.hostGaveScale << (int)u.toolkit << u.toolkitScale;
+        const auto units = varnock::hostUnits(u.hostGaveScale, u.embedding, u.toolkitScale);
+        EXPECT_EQ(units.told, u.told) << u.hostGaveScale << (int)u.embedding << u.toolkitScale;
+        EXPECT_EQ(units.imposed, u.imposed) << u.hostGaveScale << (int)u.embedding << u.toolkitScale;
     }
 }
 
