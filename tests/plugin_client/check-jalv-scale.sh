@@ -7,31 +7,17 @@
 # usage: check-jalv-scale.sh LV2_DIR URI   (CTest runs it under xvfb-run, on a screen large enough)
 set -euo pipefail
 dir=$(cd "$1" && pwd) uri=$2
-work=$(mktemp -d)
-pids=()
+. "$(dirname "$0")/../tools/processes.sh" check-jalv-scale
 # The window's size is stored for all users where the plug-in may write there (run as root): kept aside
 # and put back, so that the check neither starts from nor leaves behind a size of its own.
 common=/var/.VarnockV3/VarnockV3.settings
 [ -f "$common" ] && cp -p "$common" "$work/common.settings"
-stop() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-  pids=()
-}
 cleanup() {
-  stop
+  stop_started
   if [ -f "$work/common.settings" ]; then cp -p "$work/common.settings" "$common"; else rm -f "$common"; fi
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "check-jalv-scale: FAIL: $1"
-  for log in "$work"/*.log; do echo "--- $(basename "$log")"; tail -n 20 "$log"; done
-  exit 1
-}
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" JACK_DEFAULT_SERVER="varnock-scale"
 export LV2_PATH="$dir"
 mkdir -p "$XDG_CONFIG_HOME"
@@ -66,7 +52,7 @@ for i, (depth, wid, name, w, h) in enumerate(rows):
 '
 }
 # Waits until the geometry exists and has stayed the same for a second; writes it to $work/geometry.
-# (Not run in a subshell: the processes started here must stay known to stop.)
+# (Not run in a subshell: the processes started here must stay known to stop_started.)
 settled() {
   local last="" now="" same=0
   for _ in $(seq 150); do
@@ -108,7 +94,7 @@ read -r _ _ plug_w plug_h w1 h1 _ <"$work/geometry" || true
 [ -n "${w1:-}" ] || fail "jalv showed no plug-in window at scale 1"
 echo "check-jalv-scale: scale 1: window ${w1}x${h1} in a ${plug_w}x${plug_h} frame"
 near "$plug_w" "$w1" && near "$plug_h" "$h1" || fail "at scale 1 the frame (${plug_w}x${plug_h}) does not fit the window (${w1}x${h1})"
-stop
+stop_started
 
 open_with "Xft/DPI $((144 * 1024))"
 read -r _ _ plug_w plug_h w15 h15 _ <"$work/geometry" || true
@@ -117,7 +103,7 @@ echo "check-jalv-scale: 144 dpi: window ${w15}x${h15} in a ${plug_w}x${plug_h} f
 near "$((2 * w15))" $((3 * w1)) 6 && near "$((2 * h15))" $((3 * h1)) 6 ||
   fail "at 144 dpi the window is ${w15}x${h15}, not 1.5 times its ${w1}x${h1} at scale 1"
 near "$plug_w" "$w15" && near "$plug_h" "$h15" || fail "at 144 dpi the frame (${plug_w}x${plug_h}) does not fit the window (${w15}x${h15})"
-stop
+stop_started
 
 open_with "Gdk/WindowScalingFactor 2" "Xft/DPI $((2 * 96 * 1024))"
 read -r top_w top_h plug_w plug_h w2 h2 top <"$work/geometry" || true

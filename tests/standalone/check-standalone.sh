@@ -6,23 +6,7 @@
 # usage: check-standalone.sh STANDALONE
 set -euo pipefail
 app=$1
-work=$(mktemp -d)
-pids=()
-# The clients first, the server last, each waited for, so that the server ends cleanly.
-cleanup() {
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "check-standalone: FAIL: $1"
-  for log in "$work"/*.log; do echo "--- $(basename "$log")"; tail -n 20 "$log"; done
-  exit 1
-}
+. "$(dirname "$0")/../tools/processes.sh" check-standalone
 # One server name for every run: JACK keeps a small table of servers in shared memory, and a name of
 # its own per run would fill it with the entries of servers that did not end cleanly.
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" JACK_DEFAULT_SERVER="varnock-check"
