@@ -1,7 +1,12 @@
+// The framework's X11 helpers (its display connection and its XSettings reader) are declared only with
+// its X headers.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+
 #include "editor/DesktopScale.h"
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -26,110 +31,41 @@ std::optional<float> plausible(double scale)
     return std::nullopt;
 }
 
-std::uint32_t read32(const std::uint8_t* p, bool bigEndian)
-{
-    return bigEndian
-               ? (std::uint32_t)p[0] << 24 | (std::uint32_t)p[1] << 16 | (std::uint32_t)p[2] << 8 | p[3]
-               : (std::uint32_t)p[3] << 24 | (std::uint32_t)p[2] << 16 | (std::uint32_t)p[1] << 8 | p[0];
-}
-
-std::uint16_t read16(const std::uint8_t* p, bool bigEndian)
-{
-    return bigEndian ? (std::uint16_t)(p[0] << 8 | p[1]) : (std::uint16_t)(p[1] << 8 | p[0]);
-}
-
-constexpr std::size_t padded(std::size_t n)
-{
-    return (n + 3) & ~(std::size_t)3;
-}
-
 #if JUCE_LINUX || JUCE_BSD
-// libX11, opened at run time as the framework opens it, so that the plug-in loads where there is none.
-struct X11
-{
-    using Display = void;
-    using Atom = unsigned long;
-    using Window = unsigned long;
-
-    X11() : library(dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL))
-    {
-        if (library == nullptr)
-            return;
-        openDisplay = (Display * (*)(const char*)) dlsym(library, "XOpenDisplay");
-        closeDisplay = (int (*)(Display*))dlsym(library, "XCloseDisplay");
-        defaultScreen = (int (*)(Display*))dlsym(library, "XDefaultScreen");
-        internAtom = (Atom(*)(Display*, const char*, int))dlsym(library, "XInternAtom");
-        selectionOwner = (Window(*)(Display*, Atom))dlsym(library, "XGetSelectionOwner");
-        windowProperty = (int (*)(Display*, Window, Atom, long, long, int, Atom, Atom*, int*, unsigned long*,
-                                  unsigned long*, unsigned char**))dlsym(library, "XGetWindowProperty");
-        xFree = (int (*)(void*))dlsym(library, "XFree");
-        resourceManagerString = (char* (*)(Display*))dlsym(library, "XResourceManagerString");
-    }
-    ~X11()
-    {
-        if (library != nullptr)
-            dlclose(library);
-    }
-    bool usable() const
-    {
-        return openDisplay && closeDisplay && defaultScreen && internAtom && selectionOwner &&
-               windowProperty && xFree && resourceManagerString;
-    }
-
-    void* library;
-    Display* (*openDisplay)(const char*) = nullptr;
-    int (*closeDisplay)(Display*) = nullptr;
-    int (*defaultScreen)(Display*) = nullptr;
-    Atom (*internAtom)(Display*, const char*, int) = nullptr;
-    Window (*selectionOwner)(Display*, Atom) = nullptr;
-    int (*windowProperty)(Display*, Window, Atom, long, long, int, Atom, Atom*, int*, unsigned long*,
-                          unsigned long*, unsigned char**) = nullptr;
-    int (*xFree)(void*) = nullptr;
-    char* (*resourceManagerString)(Display*) = nullptr;
-};
-
+// The desktop's own answer, read afresh through the framework's connection to the display.
 std::optional<float> fromTheDisplay()
 {
-    const X11 x;
-    if (!x.usable())
-        return std::nullopt;
-    auto* display = x.openDisplay(nullptr);
+    using namespace juce;
+    auto* display = XWindowSystem::getInstance()->getDisplay();
     if (display == nullptr)
         return std::nullopt;
+    XWindowSystemUtilities::ScopedXLock lock;
 
     std::optional<float> scale;
-    const auto selection = "_XSETTINGS_S" + std::to_string(x.defaultScreen(display));
-    if (const auto owner = x.selectionOwner(display, x.internAtom(display, selection.c_str(), 0)); owner != 0)
+    if (const auto settings = XWindowSystemUtilities::XSettings::createXSettings(display))
     {
-        const auto property = x.internAtom(display, "_XSETTINGS_SETTINGS", 0);
-        X11::Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, remaining = 0;
-        unsigned char* data = nullptr;
-        constexpr long anyType = 0, maxLongs = 1L << 16;
-        if (x.windowProperty(display, owner, property, 0, maxLongs, 0, anyType, &type, &format, &items,
-                             &remaining, &data) == 0 &&
-            data != nullptr)
-        {
-            if (format == 8)
-            {
-                if (const auto factor = xSettingsInteger(data, items, "Gdk/WindowScalingFactor"))
-                    scale = plausible(*factor);
-                // The desktop's DPI as GTK reads it for its text, in 1024ths of a dot per inch: where a
-                // desktop publishes it only here, the host's text grows with it and the window must too.
-                else if (const auto dpi = xSettingsInteger(data, items, "Xft/DPI");
-                         dpi.has_value() && *dpi > 0)
-                    scale = plausible(*dpi / 1024.0 / 96.0);
-            }
-            x.xFree(data);
-        }
+        const auto isInteger = [](const XWindowSystemUtilities::XSetting& setting)
+        { return setting.type == XWindowSystemUtilities::XSetting::Type::integer; };
+        const auto factor = settings->getSetting("Gdk/WindowScalingFactor");
+        const auto dpi = settings->getSetting("Xft/DPI");
+        if (isInteger(factor))
+            scale = plausible(factor.integerValue);
+        // The desktop's DPI as GTK reads it for its text, in 1024ths of a dot per inch: where a desktop
+        // publishes it only here, the host's text grows with it and the window must too.
+        else if (isInteger(dpi) && dpi.integerValue > 0)
+            scale = plausible(dpi.integerValue / 1024.0 / 96.0);
     }
-    if (!scale.has_value())
-        if (const char* resources = x.resourceManagerString(display))
-            if (const auto dpi = xftDpi(juce::String::fromUTF8(resources)))
-                scale = plausible(*dpi / 96.0);
-    x.closeDisplay(display);
-    return scale;
+    if (scale.has_value())
+        return scale;
+
+    auto* x11 = X11Symbols::getInstance();
+    const auto root = x11->xRootWindow(display, x11->xDefaultScreen(display));
+    const XWindowSystemUtilities::GetXProperty resources(
+        display, root, XA_RESOURCE_MANAGER, 0L, std::numeric_limits<long>::max() / 4, false, XA_STRING);
+    if (resources.success && resources.actualFormat == 8 && resources.data != nullptr)
+        if (const auto dpi = xftDpi(String::fromUTF8((const char*)resources.data, (int)resources.numItems)))
+            return plausible(*dpi / 96.0);
+    return std::nullopt;
 }
 
 // Whether a loaded library's path holds `name` (suil's embedding modules have no soname to ask for).
@@ -219,49 +155,6 @@ HostUnits lv2HostUnits(bool hostGaveScale)
 #else
     return {};
 #endif
-}
-
-std::optional<int> xSettingsInteger(const std::uint8_t* data, std::size_t size, const char* name)
-{
-    // Byte order, three bytes of padding, a serial, the number of settings, then the settings.
-    if (data == nullptr || size < 12)
-        return std::nullopt;
-    const bool bigEndian = data[0] == 'B'; // MSBFirst; LSBFirst is 'l'
-    const auto count = read32(data + 8, bigEndian);
-    std::size_t at = 12;
-    const auto nameLength = std::strlen(name);
-    for (std::uint32_t i = 0; i < count && at + 4 <= size; ++i)
-    {
-        // Type, padding, name length, the name (padded to four), the last change's serial, the value.
-        const auto type = data[at];
-        const std::size_t length = read16(data + at + 2, bigEndian);
-        const std::size_t nameAt = at + 4, serialAt = nameAt + padded(length), valueAt = serialAt + 4;
-        if (valueAt > size)
-            return std::nullopt;
-        std::size_t valueSize = 0;
-        switch (type)
-        {
-        case 0:
-            valueSize = 4;
-            break; // integer
-        case 1:    // string: its length, then the text padded to four
-            if (valueAt + 4 > size)
-                return std::nullopt;
-            valueSize = 4 + padded(read32(data + valueAt, bigEndian));
-            break;
-        case 2:
-            valueSize = 8;
-            break; // colour
-        default:
-            return std::nullopt;
-        }
-        if (valueAt + valueSize > size)
-            return std::nullopt;
-        if (type == 0 && length == nameLength && std::memcmp(data + nameAt, name, length) == 0)
-            return (int)read32(data + valueAt, bigEndian);
-        at = valueAt + valueSize;
-    }
-    return std::nullopt;
 }
 
 std::optional<double> xftDpi(const juce::String& resources)

@@ -26,9 +26,6 @@ float desktopScaleFactor();
 // What a test sets in place of the desktop's answer (nullopt: ask the desktop again).
 void overrideDesktopScaleFactor(std::optional<float> scale);
 
-// The integer setting `name` in the contents of an _XSETTINGS_SETTINGS property, if it holds one.
-std::optional<int> xSettingsInteger(const std::uint8_t* data, std::size_t size, const char* name);
-
 // Xft.dpi from the text of the X resource database, if it holds a positive one.
 std::optional<double> xftDpi(const juce::String& resources);
 

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <optional>
 #include <thread>
-#include <vector>
 
 using namespace guitest;
 
@@ -124,55 +123,10 @@ TEST_F(EditorWindow, OpensAtTheDesktopsScaleUnlessTheHostGivesOne)
     EXPECT_DOUBLE_EQ(storedRatio(), 0.75);
 }
 
-// The desktop's scale as it publishes it: the XSettings integer Gdk/WindowScalingFactor (in either byte
-// order, among settings of every type), and Xft.dpi in the X resources.
+// Xft.dpi in the text of the X resources, the wrappers' host scale, and the units each kind of host
+// counts the window's size in. (What the desktop publishes, read from a display: DesktopSettingsTests.)
 TEST(DesktopScale, ReadsTheDesktopsSettings)
 {
-    auto settingsBlob = [](bool bigEndian, int factor, bool truncate)
-    {
-        std::vector<std::uint8_t> b;
-        auto u8 = [&](int v) { b.push_back((std::uint8_t)v); };
-        auto u16 = [&](int v) { bigEndian ? (u8(v >> 8), u8(v & 255)) : (u8(v & 255), u8(v >> 8)); };
-        auto u32 = [&](std::uint32_t v)
-        {
-            for (int i = 0; i < 4; ++i)
-                u8((int)(bigEndian ? (v >> (24 - 8 * i)) & 255 : (v >> (8 * i)) & 255));
-        };
-        auto name = [&](const std::string& n)
-        {
-            u16((int)n.size());
-            for (char c : n)
-                u8(c);
-            while (b.size() % 4 != 0)
-                u8(0);
-            u32(7); // last change's serial
-        };
-        u8(bigEndian ? 'B' : 'l');
-        u8(0), u8(0), u8(0);
-        u32(1);
-        u32(3);
-        u8(1), u8(0), name("Net/ThemeName");
-        u32(7);
-        for (char c : std::string("Adwaita"))
-            u8(c);
-        u8(0);
-        u8(2), u8(0), name("Gtk/Colour"), u32(0x1234), u32(0x5678);
-        u8(0), u8(0), name("Gdk/WindowScalingFactor"), u32((std::uint32_t)factor);
-        if (truncate)
-            b.resize(b.size() - 2);
-        return b;
-    };
-    for (const bool bigEndian : {false, true})
-    {
-        const auto blob = settingsBlob(bigEndian, 2, false);
-        EXPECT_EQ(varnock::xSettingsInteger(blob.data(), blob.size(), "Gdk/WindowScalingFactor"), 2)
-            << bigEndian;
-        EXPECT_EQ(varnock::xSettingsInteger(blob.data(), blob.size(), "Gdk/Window"), std::nullopt);
-        const auto cut = settingsBlob(bigEndian, 2, true);
-        EXPECT_EQ(varnock::xSettingsInteger(cut.data(), cut.size(), "Gdk/WindowScalingFactor"), std::nullopt);
-    }
-    EXPECT_EQ(varnock::xSettingsInteger(nullptr, 0, "Gdk/WindowScalingFactor"), std::nullopt);
-
     EXPECT_EQ(varnock::xftDpi("Xft.antialias:\t1\nXft.dpi:\t192\nXft.hinting:\t1\n"), 192.0);
     EXPECT_EQ(varnock::xftDpi("Xft.dpi: 144.5"), 144.5);
     EXPECT_EQ(varnock::xftDpi("Xft.dpix:\t192\n"), std::nullopt);
