@@ -81,7 +81,7 @@ TessaroAudioProcessorEditor::TessaroAudioProcessorEditor(TessaroAudioProcessor& 
     if (audioProcessor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
         desktopScale = varnock::desktopScaleFactor();
     if (desktopScale != 1.0f)
-        AudioProcessorEditor::setScaleFactor(varnock::effectiveWindowScale(hostScale, desktopScale));
+        applyWindowScale();
 
     startTimer(displayPeriodMs);
 }
@@ -89,13 +89,17 @@ TessaroAudioProcessorEditor::TessaroAudioProcessorEditor(TessaroAudioProcessor& 
 void TessaroAudioProcessorEditor::setScaleFactor(float newScale)
 {
     hostScale = newScale;
-    AudioProcessorEditor::setScaleFactor(
-        varnock::effectiveWindowScale(hostScale, desktopScale, hostGivesScale));
+    applyWindowScale();
 }
 
 void TessaroAudioProcessorEditor::setWhetherHostGivesScale(bool gives)
 {
     hostGivesScale = gives;
+    applyWindowScale();
+}
+
+void TessaroAudioProcessorEditor::applyWindowScale()
+{
     AudioProcessorEditor::setScaleFactor(
         varnock::effectiveWindowScale(hostScale, desktopScale, hostGivesScale));
 }

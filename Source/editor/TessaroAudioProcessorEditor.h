@@ -298,6 +298,7 @@ private:
     // Standalone, whose windows the framework scales with the display itself).
     float hostScale = 1.0f, desktopScale = 1.0f;
     std::optional<bool> hostGivesScale; // unknown unless the wrapper says
+    void applyWindowScale();
 
     juce::Label statusLabel;
     // The line shows the default text, which follows sample rate and oversampling.
