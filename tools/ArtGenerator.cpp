@@ -445,13 +445,6 @@ Image renderKnobStrip(const KnobStyle& s, int64 seed)
 //==============================================================================
 // The gain-reduction meter: a small lit VU face whose needle rests at 0 and falls left.
 
-// Where the processor puts the needle for a given gain reduction (0 = rest, 1 = full scale): the
-// processor's own curve, so the scale's ticks sit where the needle really points.
-float needleForReduction(double reductionDb)
-{
-    return varnock::needleFromGainReduction((float)reductionDb);
-}
-
 // The pivot sits below the visible face, under a black shroud, as in a full-size VU meter.
 constexpr float vuHalfArc = 0.52f; // radians each side of vertical
 const Point<float> vuPivot(28.0f, 66.0f);
@@ -496,7 +489,8 @@ Image renderNeedleStrip()
             g.setColour(Colour(0xffc4301c));
             g.strokePath(red, PathStrokeType(3.2f, PathStrokeType::curved, PathStrokeType::butt));
 
-            // Ticks at the gain reductions the needle really shows, numbered where there is room.
+            // Ticks at the gain reductions the needle really shows (the processor's own needle curve),
+            // numbered where there is room.
             struct Mark
             {
                 double db;
@@ -506,7 +500,7 @@ Image renderNeedleStrip()
             g.setFont(sans(7.0f, true));
             for (const auto& m : marks)
             {
-                const float a = vuAngle(needleForReduction(m.db));
+                const float a = vuAngle(varnock::needleFromGainReduction((float)m.db));
                 Path tick;
                 tick.startNewSubPath(polar(vuPivot, vuScaleRadius - 0.4f, a));
                 tick.lineTo(polar(vuPivot, vuScaleRadius + 3.6f, a));
@@ -519,7 +513,7 @@ Image renderNeedleStrip()
             }
             for (double db : {-1.8, -2.0, -2.5, -4.0, -5.0, -8.0, -13.0, -16.0})
             {
-                const float a = vuAngle(needleForReduction(db));
+                const float a = vuAngle(varnock::needleFromGainReduction((float)db));
                 Path tick;
                 tick.startNewSubPath(polar(vuPivot, vuScaleRadius, a));
                 tick.lineTo(polar(vuPivot, vuScaleRadius + 2.0f, a));
@@ -1105,7 +1099,9 @@ Image renderPanel()
                 g.drawRoundedRectangle(r, corner, 0.7f);
             };
             recess(toPanel(400, 372, 302, 69).reduced(0.0f), 6.0f);
-            recess(toPanel(534, 321, 30, 19).expanded(1.5f), 4.0f);
+            recess(toPanel(layout::phase.x, layout::phase.y, layout::phase.width, layout::phase.height)
+                       .expanded(1.5f),
+                   4.0f);
 
             // Knob wells and scales.
             for (const auto& k : knobSpots)
@@ -1354,13 +1350,20 @@ int main(int argc, char* argv[])
     }
 
     std::map<String, Image> art;
-    art["knob_crust.png"] = renderKnobStrip({182, 175, 62.0f, 47.0f, 39.0f, 44, 3.6f, 12.0f}, 101);
-    art["knob_smash.png"] = renderKnobStrip({180, 179, 62.0f, 47.0f, 39.0f, 44, 3.6f, 12.0f}, 102);
-    art["knob_prehp.png"] = renderKnobStrip({79, 77, 25.0f, 19.5f, 15.5f, 20, 2.2f, 6.0f}, 103);
-    art["knob_prelp.png"] = renderKnobStrip({80, 81, 25.0f, 19.5f, 15.5f, 20, 2.2f, 6.0f}, 104);
-    art["knob_postlp.png"] = renderKnobStrip({80, 79, 25.0f, 19.5f, 15.5f, 20, 2.2f, 6.0f}, 105);
-    art["knob_posthp.png"] = renderKnobStrip({80, 78, 25.0f, 19.5f, 15.5f, 20, 2.2f, 6.0f}, 106);
-    art["knob_small.png"] = renderKnobStrip({53, 54, 17.0f, 13.5f, 10.5f, 16, 1.8f, 5.0f}, 107);
+    art["knob_crust.png"] = renderKnobStrip(
+        {layout::crust.width, layout::crust.height, 62.0f, 47.0f, 39.0f, 44, 3.6f, 12.0f}, 101);
+    art["knob_smash.png"] = renderKnobStrip(
+        {layout::smash.width, layout::smash.height, 62.0f, 47.0f, 39.0f, 44, 3.6f, 12.0f}, 102);
+    art["knob_prehp.png"] = renderKnobStrip(
+        {layout::preHp.width, layout::preHp.height, 25.0f, 19.5f, 15.5f, 20, 2.2f, 6.0f}, 103);
+    art["knob_prelp.png"] = renderKnobStrip(
+        {layout::preLp.width, layout::preLp.height, 25.0f, 19.5f, 15.5f, 20, 2.2f, 6.0f}, 104);
+    art["knob_postlp.png"] = renderKnobStrip(
+        {layout::postLp.width, layout::postLp.height, 25.0f, 19.5f, 15.5f, 20, 2.2f, 6.0f}, 105);
+    art["knob_posthp.png"] = renderKnobStrip(
+        {layout::postHp.width, layout::postHp.height, 25.0f, 19.5f, 15.5f, 20, 2.2f, 6.0f}, 106);
+    art["knob_small.png"] = renderKnobStrip(
+        {layout::output.width, layout::output.height, 17.0f, 13.5f, 10.5f, 16, 1.8f, 5.0f}, 107);
     art["needle.png"] = renderNeedleStrip();
     art["panel.png"] = renderPanel();
     art["switch_atk.png"] = renderAttackSwitch();

@@ -2,9 +2,9 @@
 
 #include "cli/CommandLine.h"
 #include "cli/InputChecks.h"
+#include "cli/TemporaryFiles.h"
 
 #include "engine/TessaroAudioProcessor.h"
-#include "engine/Utf8.h"
 
 #include <FLAC/format.h>
 

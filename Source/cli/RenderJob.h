@@ -1,7 +1,5 @@
 #pragma once
 
-#include "cli/TemporaryFiles.h"
-
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
