@@ -3,15 +3,16 @@
 # Started with sudo: the packages as root, everything else as the user who ran sudo, so build/ stays
 # theirs and the plug-in lands in their home. Only where that user can build here: a checkout or a build/
 # that root owns stays root's. Returns when there is nothing to hand over; otherwise does not return.
-#   varnock_hand_over_to_sudo_user scripts/test "$@"
+# DOING, when not empty, is said before the hand-over ("packages done; DOING as USER").
+#   varnock_hand_over_to_sudo_user scripts/test "" "$@"
 varnock_hand_over_to_sudo_user() {
-  local script=$1
-  shift
+  local script=$1 doing=$2
+  shift 2
   if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ] &&
     runuser -u "$SUDO_USER" -- test -w . &&
     { [ ! -e build ] || [ -z "$(find build ! -user "$SUDO_USER" -print -quit)" ]; }; then
     scripts/setup
-    echo "$(basename "$script"): packages done; going on as $SUDO_USER"
+    [ -z "$doing" ] || echo "$(basename "$script"): packages done; $doing as $SUDO_USER"
     exec runuser -u "$SUDO_USER" -- "$(pwd)/$script" "$@"
   fi
 }
@@ -45,10 +46,14 @@ varnock_run_limited() {
   local name=$1 what=$2 limit=$3 log rc
   shift 3
   local launcher=()
-  while [ "$1" != -- ]; do
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do
     launcher+=("$1")
     shift
   done
+  if [ $# -eq 0 ]; then
+    echo "$name: varnock_run_limited needs -- before the program" >&2
+    return 2
+  fi
   shift
   log=$(mktemp)
   set +e
