@@ -25,6 +25,7 @@
 #include "../tools/BareDisplay.h"
 #include "../tools/MessagePump.h"
 #include "../tools/ReferenceProgramme.h"
+#include "editor/DesktopScale.h"
 #include "editor/EditorPreferences.h"
 #include "editor/TessaroAudioProcessorEditor.h"
 #include "engine/TessaroAudioProcessor.h"
@@ -120,6 +121,7 @@ struct OpenWindow
     {
         EditorPreferences::useFiles(scratch.getChildFile("common.settings"),
                                     scratch.getChildFile("user.settings"));
+        varnock::overrideDesktopScaleFactor(1.0f); // the window's pixels are the ones measured
         processor = std::make_unique<TessaroAudioProcessor>(scratch.getChildFile("presets"));
         processor->setRateAndBufferSizeDetails(sampleRate, blockSize);
         processor->prepareToPlay(sampleRate, blockSize);

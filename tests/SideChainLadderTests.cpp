@@ -1,6 +1,7 @@
 // The side chain's ladder high-pass reorders the framework's ladder arithmetic to shorten its chain of
-// dependent steps; it must give the framework filter's output to rounding, through glides of cutoff and
-// resonance, resets and every host block length, from a whisper to input far past the saturation table.
+// dependent steps; it must give the framework filter's output to rounding, through new cutoffs and
+// resonances taken at a reset, and every host block length, from a whisper to input far past the
+// saturation table.
 #include "engine/SideChainLadder.h"
 
 #include <juce_dsp/juce_dsp.h>

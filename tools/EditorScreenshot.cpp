@@ -18,6 +18,7 @@
 
 #include "BareDisplay.h"
 #include "MessagePump.h"
+#include "editor/DesktopScale.h"
 #include "editor/EditorPreferences.h"
 #include "editor/TessaroAudioProcessorEditor.h"
 #include "engine/TessaroAudioProcessor.h"
@@ -80,6 +81,8 @@ int main(int argc, char** argv)
     }
 
     juce::ScopedJuceInitialiser_GUI juce;
+    // Each picture's scale is the one it names, whatever the desktop says.
+    varnock::overrideDesktopScaleFactor(1.0f);
     const auto outputFolder = juce::File::getCurrentWorkingDirectory().getChildFile(argv[1]);
     if (!outputFolder.createDirectory())
     {

@@ -8,7 +8,48 @@
 #include <string>
 #include <vector>
 
-// Last: its macros (None, Bool, Status) would reach into the headers above.
+// Xft.dpi in the text of the X resources, the wrappers' host scale, and the units each kind of host
+// counts the window's size in.
+TEST(DesktopScale, ReadsTheDesktopsSettings)
+{
+    EXPECT_EQ(varnock::xftDpi("Xft.antialias:\t1\nXft.dpi:\t192\nXft.hinting:\t1\n"), 192.0);
+    EXPECT_EQ(varnock::xftDpi("Xft.dpi: 144.5"), 144.5);
+    EXPECT_EQ(varnock::xftDpi("Xft.dpix:\t192\n"), std::nullopt);
+    EXPECT_EQ(varnock::xftDpi("Xft.dpi:\tlarge\n"), std::nullopt);
+    EXPECT_EQ(varnock::xftDpi(""), std::nullopt);
+
+    EXPECT_EQ(varnock::effectiveWindowScale(1.0f, 2.0f), 2.0f);
+    EXPECT_EQ(varnock::effectiveWindowScale(1.5f, 2.0f), 1.5f);
+
+    // The units an LV2 host counts the window's size in: its logical pixels only where its toolkit scales
+    // its widgets and it gave the plug-in no scale; in what it sets on the window itself, only suil's GTK3
+    // embedding keeps them (a Qt host's own Qt window converts); the window's pixels everywhere else.
+    using varnock::HostEmbedding;
+    struct Units
+    {
+        bool hostGaveScale;
+        HostEmbedding embedding;
+        double toolkitScale;
+        float told, imposed;
+    };
+    for (const auto& u : {Units{false, HostEmbedding::suilInGtk3, 2.0, 2.0f, 2.0f},
+                          Units{false, HostEmbedding::suilInGtk3, 3.0, 3.0f, 3.0f},
+                          Units{false, HostEmbedding::qtWindow, 2.0, 2.0f, 1.0f},
+                          Units{false, HostEmbedding::qtWindow, 1.5, 1.5f, 1.0f},
+                          Units{false, HostEmbedding::suilInGtk3, 1.0, 1.0f, 1.0f},
+                          Units{false, HostEmbedding::qtWindow, 1.0, 1.0f, 1.0f},
+                          Units{true, HostEmbedding::suilInGtk3, 2.0, 1.0f, 1.0f},
+                          Units{true, HostEmbedding::qtWindow, 2.0, 1.0f, 1.0f},
+                          Units{false, HostEmbedding::other, 2.0, 1.0f, 1.0f},
+                          Units{false, HostEmbedding::suilInGtk3, 0.0, 1.0f, 1.0f}})
+    {
+        const auto units = varnock::hostUnits(u.hostGaveScale, u.embedding, u.toolkitScale);
+        EXPECT_EQ(units.told, u.told) << u.hostGaveScale << (int)u.embedding << u.toolkitScale;
+        EXPECT_EQ(units.imposed, u.imposed) << u.hostGaveScale << (int)u.embedding << u.toolkitScale;
+    }
+}
+
+// Below the tests above: its macros (None, Bool, Status) would reach into them and the headers.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -127,6 +168,8 @@ TEST(DesktopSettings, TheWindowScaleFollowsWhatTheDesktopPublishes)
         {"the factor wins over the DPI", Integers{{"Xft/DPI", 2 * 96 * 1024}, {"Gdk/WindowScalingFactor", 1}},
          false, "Xft.dpi:\t192\n", nullptr, 1.0f},
         {"DPI over XSettings", Integers{{"Xft/DPI", 144 * 1024}}, false, std::nullopt, nullptr, 1.5f},
+        {"XSettings' DPI before the resources'", Integers{{"Xft/DPI", 144 * 1024}}, false, "Xft.dpi:\t192\n",
+         nullptr, 1.5f},
         {"DPI in the X resources", std::nullopt, false, "Xft.antialias:\t1\nXft.dpi:\t192\n", nullptr, 2.0f},
         {"settings without a scale, DPI in the resources", Integers{}, false, "Xft.dpi:\t144\n", nullptr,
          1.5f},
@@ -155,4 +198,5 @@ TEST(DesktopSettings, TheWindowScaleFollowsWhatTheDesktopPublishes)
         setenv("GDK_SCALE", keptGdkScale->c_str(), 1);
     else
         unsetenv("GDK_SCALE");
+    varnock::overrideDesktopScaleFactor(1.0f); // the scale the window tests open at
 }

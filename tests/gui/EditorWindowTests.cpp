@@ -119,49 +119,8 @@ TEST_F(EditorWindow, OpensAtTheDesktopsScaleUnlessTheHostGivesOne)
         EXPECT_NEAR(juce::Component::getApproximateScaleFactorForComponent(editor.get()), c.expected, 1e-4f)
             << "the art is prepared at the pixels shown";
     }
-    varnock::overrideDesktopScaleFactor(std::nullopt);
+    varnock::overrideDesktopScaleFactor(1.0f); // the scale every other window test opens at
     EXPECT_DOUBLE_EQ(storedRatio(), 0.75);
-}
-
-// Xft.dpi in the text of the X resources, the wrappers' host scale, and the units each kind of host
-// counts the window's size in. (What the desktop publishes, read from a display: DesktopSettingsTests.)
-TEST(DesktopScale, ReadsTheDesktopsSettings)
-{
-    EXPECT_EQ(varnock::xftDpi("Xft.antialias:\t1\nXft.dpi:\t192\nXft.hinting:\t1\n"), 192.0);
-    EXPECT_EQ(varnock::xftDpi("Xft.dpi: 144.5"), 144.5);
-    EXPECT_EQ(varnock::xftDpi("Xft.dpix:\t192\n"), std::nullopt);
-    EXPECT_EQ(varnock::xftDpi("Xft.dpi:\tlarge\n"), std::nullopt);
-    EXPECT_EQ(varnock::xftDpi(""), std::nullopt);
-
-    EXPECT_EQ(varnock::effectiveWindowScale(1.0f, 2.0f), 2.0f);
-    EXPECT_EQ(varnock::effectiveWindowScale(1.5f, 2.0f), 1.5f);
-
-    // The units an LV2 host counts the window's size in: its logical pixels only where its toolkit scales
-    // its widgets and it gave the plug-in no scale; in what it sets on the window itself, only suil's GTK3
-    // embedding keeps them (a Qt host's own Qt window converts); the window's pixels everywhere else.
-    using varnock::HostEmbedding;
-    struct Units
-    {
-        bool hostGaveScale;
-        HostEmbedding embedding;
-        double toolkitScale;
-        float told, imposed;
-    };
-    for (const auto& u : {Units{false, HostEmbedding::suilInGtk3, 2.0, 2.0f, 2.0f},
-                          Units{false, HostEmbedding::suilInGtk3, 3.0, 3.0f, 3.0f},
-                          Units{false, HostEmbedding::qtWindow, 2.0, 2.0f, 1.0f},
-                          Units{false, HostEmbedding::qtWindow, 1.5, 1.5f, 1.0f},
-                          Units{false, HostEmbedding::suilInGtk3, 1.0, 1.0f, 1.0f},
-                          Units{false, HostEmbedding::qtWindow, 1.0, 1.0f, 1.0f},
-                          Units{true, HostEmbedding::suilInGtk3, 2.0, 1.0f, 1.0f},
-                          Units{true, HostEmbedding::qtWindow, 2.0, 1.0f, 1.0f},
-                          Units{false, HostEmbedding::other, 2.0, 1.0f, 1.0f},
-                          Units{false, HostEmbedding::suilInGtk3, 0.0, 1.0f, 1.0f}})
-    {
-        const auto units = varnock::hostUnits(u.hostGaveScale, u.embedding, u.toolkitScale);
-        EXPECT_EQ(units.told, u.told) << u.hostGaveScale << (int)u.embedding << u.toolkitScale;
-        EXPECT_EQ(units.imposed, u.imposed) << u.hostGaveScale << (int)u.embedding << u.toolkitScale;
-    }
 }
 
 TEST_F(EditorWindow, AStoredRatioWinsOverTheLimitsFirstLayout)

@@ -1,25 +1,31 @@
 #!/usr/bin/env bash
 # The LV2 window in jalv.gtk3, a GTK3 host that embeds it through suil and gives it no scale, on a desktop
 # scaled to 1 and to 2 the way GNOME publishes it (the XSettings Gdk/WindowScalingFactor and Xft/DPI,
-# served by xsettingsd). At 2 the window must open at twice its pixels at 1, in a host frame that fits it
-# exactly (not twice its size, not cut to half), and fill the frame again after the host resizes it. A
-# desktop that publishes only a DPI (Xft/DPI 144, as a text scale of 1.5 does) gets it at 1.5 times.
+# served by xsettingsd). At 1 the window opens at its default 825 x 392; at 2 at twice that, in a host
+# frame that fits it exactly (not twice its size, not cut to half), and it fills the frame again after the
+# host resizes it. A desktop that publishes only a DPI (Xft/DPI 144, as a text scale of 1.5 does) gets it
+# at 1.5 times.
 # usage: check-jalv-scale.sh LV2_DIR URI   (CTest runs it under xvfb-run, on a screen large enough)
 set -euo pipefail
 dir=$(cd "$1" && pwd) uri=$2
 . "$(dirname "$0")/../tools/processes.sh" check-jalv-scale
-# The window's size is stored for all users where the plug-in may write there (run as root): kept aside
-# and put back, so that the check neither starts from nor leaves behind a size of its own.
+# The window's size is stored for all users where the plug-in may write there (run as root): moved aside
+# and put back, so that the check starts from the default size and leaves none of its own. Where it
+# cannot be moved (someone else's), the plug-in reads it too, so the opening size is whatever it says.
 common=/var/.VarnockV3/VarnockV3.settings
-[ -f "$common" ] && cp -p "$common" "$work/common.settings"
-cleanup() {
-  stop_started
-  if [ -f "$work/common.settings" ]; then cp -p "$work/common.settings" "$common"; else rm -f "$common"; fi
-  rm -rf "$work"
+starts_at_default=true
+if [ -e "$common" ]; then mv "$common" "$work/common.settings" 2>/dev/null || starts_at_default=false; fi
+on_exit() {
+  if [ -f "$work/common.settings" ]; then
+    mv -f "$work/common.settings" "$common"
+  elif [ "$starts_at_default" = true ]; then
+    rm -f "$common"
+  fi
 }
-trap cleanup EXIT
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" JACK_DEFAULT_SERVER="varnock-scale"
 export LV2_PATH="$dir"
+# GTK would take these over the desktop's settings, and so would the plug-in where the desktop says nothing.
+unset GDK_SCALE GDK_DPI_SCALE
 mkdir -p "$XDG_CONFIG_HOME"
 
 # "TOP_W TOP_H PLUG_W PLUG_H UI_W UI_H TOP_ID" of jalv's window: its frame, the socket's plug that holds
@@ -44,15 +50,20 @@ for i, (depth, wid, name, w, h) in enumerate(rows):
     if not plugs:
         continue
     plug = plugs[0]
-    children = [r for r in inside if r[0] > plug[0]]
-    if children:
-        ui = children[0]
+    below = []
+    for row in inside[inside.index(plug) + 1:]:
+        if row[0] <= plug[0]:
+            break
+        below.append(row)
+    if below:
+        ui = below[0]
         print(w, h, plug[3], plug[4], ui[3], ui[4], wid)
         break
 '
 }
-# Waits until the geometry exists and has stayed the same for a second; writes it to $work/geometry.
-# (Not run in a subshell: the processes started here must stay known to stop_started.)
+# Waits until the geometry exists and has stayed the same for a second; writes it to $work/geometry, and
+# fails when it never does. (Not run in a subshell, so that its failure ends the check, and open_with's
+# processes stay known to stop_started.)
 settled() {
   local last="" now="" same=0
   for _ in $(seq 150); do
@@ -67,6 +78,7 @@ settled() {
     last=$now
     sleep 0.1
   done
+  [ -z "$now" ] || [ "$same" -ge 10 ] || fail "jalv's window did not settle within 15 s (last: $now)"
   echo "$now" >"$work/geometry"
 }
 # Whether two sizes agree within a few pixels (the third argument; 2 if none) of rounding.
@@ -94,6 +106,9 @@ read -r _ _ plug_w plug_h w1 h1 _ <"$work/geometry" || true
 [ -n "${w1:-}" ] || fail "jalv showed no plug-in window at scale 1"
 echo "check-jalv-scale: scale 1: window ${w1}x${h1} in a ${plug_w}x${plug_h} frame"
 near "$plug_w" "$w1" && near "$plug_h" "$h1" || fail "at scale 1 the frame (${plug_w}x${plug_h}) does not fit the window (${w1}x${h1})"
+if [ "$starts_at_default" = true ]; then
+  near "$w1" 825 && near "$h1" 392 || fail "at scale 1 the window opened at ${w1}x${h1}, not its default 825x392"
+fi
 stop_started
 
 open_with "Xft/DPI $((144 * 1024))"

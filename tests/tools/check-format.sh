@@ -10,7 +10,7 @@ if [ -z "$formatter" ]; then
   echo "check-format: clang-format-14 is not installed (scripts/setup installs it)" >&2
   exit 1
 fi
-if [ -d .git ] && command -v git >/dev/null; then
+if command -v git >/dev/null && git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   mapfile -t files < <(git ls-files '*.cpp' '*.h')
 else
   mapfile -t files < <(find Source tests tools benchmarks -name '*.cpp' -o -name '*.h' | sort)
@@ -19,8 +19,15 @@ fi
 existing=()
 for f in "${files[@]}"; do [ -f "$f" ] && existing+=("$f"); done # a file deleted in the working tree
 if ! report=$("$formatter" --dry-run --Werror "${existing[@]}" 2>&1); then
-  echo "$report" | sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' | sort -u |
-    sed 's/^/check-format: differs from what clang-format-14 makes of it: /'
+  drifted=$(echo "$report" | sed -n 's/^\([^:]*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' |
+    sort -u)
+  if [ -z "$drifted" ]; then
+    # clang-format failed for another reason (its configuration, a file it cannot read): say what.
+    echo "$report"
+    echo "check-format: clang-format-14 failed"
+    exit 1
+  fi
+  echo "$drifted" | sed 's/^/check-format: differs from what clang-format-14 makes of it: /'
   echo "check-format: ${#existing[@]} files checked; clang-format-14 -i FILE puts one right"
   exit 1
 fi

@@ -1,7 +1,8 @@
 # Shared by the checks that start programs of their own: a scratch folder ($work), the processes started
 # ($pids: add each with pids+=($!)), stopped in reverse order, each waited for (clients first, the server
 # last, so that a JACK server ends cleanly), and a failure that shows the end of every log in $work.
-#   . tests/tools/processes.sh CHECK-NAME   (sourced; it sets a trap that stops everything and cleans up)
+#   . tests/tools/processes.sh CHECK-NAME   (sourced; it sets a trap that stops everything and cleans up,
+#                                            calling the check's own on_exit first where it defines one)
 check_name=$1
 work=$(mktemp -d)
 pids=()
@@ -18,4 +19,9 @@ fail() {
   for log in "$work"/*.log; do echo "--- $(basename "$log")"; tail -n 20 "$log"; done
   exit 1
 }
-trap 'stop_started; rm -rf "$work"' EXIT
+finish() {
+  stop_started
+  if [ "$(type -t on_exit)" = function ]; then on_exit || true; fi
+  rm -rf "$work"
+}
+trap finish EXIT
